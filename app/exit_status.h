@@ -1,0 +1,15 @@
+#pragma once
+// The program's exit statuses. Documented in the README; scripts rely on them.
+
+namespace vexa {
+
+enum ExitStatus : int {
+  kExitOk = 0,             // the job was done
+  kExitFailure = 1,        // the job could not be done for another reason (reported)
+  kExitScanError = 2,      // the G-code source could not be read; the index was not touched
+  kExitIndexIoError = 3,   // the index file could not be opened, read or written
+  kExitIndexDamaged = 4,   // the index file's length is not a multiple of 82; left untouched
+  kExitOtherInstance = 5,  // another instance runs for this host installation; nothing done
+};
+
+}  // namespace vexa

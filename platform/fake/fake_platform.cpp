@@ -1,0 +1,189 @@
+#include "platform/fake/fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ansi_text.h"
+
+namespace vexa::platform::fake {
+namespace {
+
+class FakeInputFile : public InputFile {
+ public:
+  FakeInputFile(std::string content, std::size_t block_limit)
+      : content_(std::move(content)), block_limit_(block_limit) {}
+
+  Result<std::size_t> Read(std::span<char> out) override {
+    std::size_t n = std::min(out.size(), content_.size() - position_);
+    if (block_limit_ != 0) n = std::min(n, block_limit_);
+    std::memcpy(out.data(), content_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  std::string content_;
+  std::size_t block_limit_;
+  std::size_t position_ = 0;
+};
+
+class FakeProcess : public Process {
+ public:
+  explicit FakeProcess(int status) : status_(status) {}
+  Result<int> Wait() override { return status_; }
+
+ private:
+  int status_;
+};
+
+}  // namespace
+
+// Writes straight into the file system's map, so that a test that stops an update midway sees
+// exactly what the file would hold at that moment.
+class FakeRecordFile : public RecordFile {
+ public:
+  FakeRecordFile(FakeFileSystem& fs, std::string key) : fs_(fs), key_(std::move(key)) {}
+
+  std::uint64_t Size() const override { return fs_.files_[key_].size(); }
+
+  Status Read(std::uint64_t offset, std::span<char> out) override {
+    const std::string& data = fs_.files_[key_];
+    if (offset > data.size() || out.size() > data.size() - offset) {
+      return Error{ErrorKind::kIo, "read past the end of the file"};
+    }
+    std::memcpy(out.data(), data.data() + offset, out.size());
+    return {};
+  }
+
+  Status Write(std::uint64_t offset, std::span<const char> bytes) override {
+    std::string& data = fs_.files_[key_];
+    if (offset > data.size()) return Error{ErrorKind::kInvalid, "write beyond the end"};
+    if (Status s = fs_.CountRecordWrite(); !s.ok()) return s;
+    fs_.log_.push_back("record-write " + key_ + " @" + std::to_string(offset) + " " +
+                       std::to_string(bytes.size()));
+    if (offset + bytes.size() > data.size()) data.resize(offset + bytes.size());
+    std::memcpy(data.data() + offset, bytes.data(), bytes.size());
+    return {};
+  }
+
+  Status Close() override {
+    fs_.log_.push_back("record-close " + key_);
+    return {};
+  }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string key_;
+};
+
+std::string FakeFileSystem::Key(std::string_view path) {
+  std::string key = UpperAnsiText(path);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  return key;
+}
+
+void FakeFileSystem::Put(std::string_view path, std::string content) {
+  files_[Key(path)] = std::move(content);
+}
+
+std::optional<std::string> FakeFileSystem::Get(std::string_view path) const {
+  auto it = files_.find(Key(path));
+  if (it == files_.end()) return std::nullopt;
+  return it->second;
+}
+
+void FakeFileSystem::AddDirectory(std::string_view path) { directories_.insert(Key(path)); }
+
+void FakeFileSystem::FailPath(std::string_view path, Error error) {
+  failures_[Key(path)] = std::move(error);
+}
+
+std::optional<Error> FakeFileSystem::Check(const std::string& key) const {
+  if (auto it = failures_.find(key); it != failures_.end()) return it->second;
+  if (directories_.count(key) != 0) return Error{ErrorKind::kIsDirectory, "Is a directory"};
+  return std::nullopt;
+}
+
+Status FakeFileSystem::CountRecordWrite() {
+  ++record_writes_;
+  if (fail_record_write_from_ && record_writes_ >= *fail_record_write_from_) {
+    return Error{ErrorKind::kNoSpace, "No space left on device"};
+  }
+  return {};
+}
+
+Result<std::string> FakeFileSystem::ReadFile(std::string_view path) {
+  std::string key = Key(path);
+  log_.push_back("read " + key);
+  if (auto error = Check(key)) return *error;
+  auto it = files_.find(key);
+  if (it == files_.end()) return Error{ErrorKind::kNotFound, "No such file or directory"};
+  return it->second;
+}
+
+Status FakeFileSystem::ReplaceFile(std::string_view path, std::string_view content) {
+  std::string key = Key(path);
+  log_.push_back("replace " + key);
+  if (auto error = Check(key)) return *error;
+  files_[key] = std::string(content);
+  return {};
+}
+
+Result<std::unique_ptr<InputFile>> FakeFileSystem::OpenInput(std::string_view path) {
+  std::string key = Key(path);
+  log_.push_back("open-input " + key);
+  if (auto error = Check(key)) return *error;
+  auto it = files_.find(key);
+  if (it == files_.end()) return Error{ErrorKind::kNotFound, "No such file or directory"};
+  return std::unique_ptr<InputFile>(
+      std::make_unique<FakeInputFile>(it->second, input_block_limit_));
+}
+
+Result<std::unique_ptr<RecordFile>> FakeFileSystem::OpenRecordFile(std::string_view path) {
+  std::string key = Key(path);
+  log_.push_back("open-record " + key);
+  if (auto error = Check(key)) return *error;
+  files_.try_emplace(key);
+  return std::unique_ptr<RecordFile>(std::make_unique<FakeRecordFile>(*this, key));
+}
+
+bool FakeFileSystem::IsFile(std::string_view path) {
+  std::string key = Key(path);
+  return files_.count(key) != 0 && !Check(key);
+}
+
+void FakeClock::Sleep(std::chrono::milliseconds duration) {
+  sleeps_ms.push_back(duration.count());
+  log_.push_back("sleep " + std::to_string(duration.count()));
+}
+
+int FakeMessageBoxes::Show(std::string_view text, std::string_view caption, int style) {
+  shown.push_back({std::string(text), std::string(caption), style});
+  log_.push_back("message " + std::string(caption) + ": " + std::string(text));
+  if (!answers.empty()) {
+    int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  return (style & box::kButtonsMask) == box::kYesNo ? box::kAnswerNo : box::kAnswerOk;
+}
+
+bool FakeInstanceLock::Acquire() {
+  acquired = !other_instance_running;
+  return acquired;
+}
+
+Result<std::unique_ptr<Process>> FakeProcesses::Start(const StartRequest& request) {
+  started.push_back(request);
+  log_.push_back("start " + request.program + " show=" + std::to_string(request.show_state));
+  if (start_error) return *start_error;
+  return std::unique_ptr<Process>(std::make_unique<FakeProcess>(exit_status));
+}
+
+FakePlatform::FakePlatform() = default;
+
+Platform FakePlatform::View() {
+  return Platform{files, clock, messages, instance, app, processes};
+}
+
+}  // namespace vexa::platform::fake

@@ -1,0 +1,133 @@
+#pragma once
+// In-memory stand-ins for every platform service, for tests. Each fake records what it was
+// asked to do in the one shared log, so a test can check which calls were made and in what
+// order.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vexa::platform::fake {
+
+using EventLog = std::vector<std::string>;
+
+// Files keyed by their path text, compared without regard to case and with "/" and "\" alike.
+class FakeFileSystem : public FileSystem {
+ public:
+  explicit FakeFileSystem(EventLog& log) : log_(log) {}
+
+  // Test set-up and inspection.
+  void Put(std::string_view path, std::string content);
+  std::optional<std::string> Get(std::string_view path) const;
+  void AddDirectory(std::string_view path);
+  // Every operation on path fails with error (open, read, replace).
+  void FailPath(std::string_view path, Error error);
+  // The n-th record write from now on (counting from 1) fails, and every one after it.
+  void FailRecordWriteFrom(int n) { fail_record_write_from_ = n; }
+  // The file's own read blocks are at most this many bytes (to exercise block edges).
+  void SetInputBlockLimit(std::size_t bytes) { input_block_limit_ = bytes; }
+  int record_writes() const { return record_writes_; }
+
+  Result<std::string> ReadFile(std::string_view path) override;
+  Status ReplaceFile(std::string_view path, std::string_view content) override;
+  Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override;
+  Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override;
+  bool IsFile(std::string_view path) override;
+
+  static std::string Key(std::string_view path);
+
+ private:
+  friend class FakeRecordFile;
+  std::optional<Error> Check(const std::string& key) const;
+  Status CountRecordWrite();
+
+  EventLog& log_;
+  std::map<std::string, std::string> files_;
+  std::set<std::string> directories_;
+  std::map<std::string, Error> failures_;
+  std::optional<int> fail_record_write_from_;
+  int record_writes_ = 0;
+  std::size_t input_block_limit_ = 0;
+};
+
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(EventLog& log) : log_(log) {}
+  LocalDate today{2002, 8, 7};
+  double seconds_since_midnight = 12 * 3600.0;
+  std::vector<long long> sleeps_ms;
+
+  LocalDate Today() override { return today; }
+  double SecondsSinceMidnight() override { return seconds_since_midnight; }
+  void Sleep(std::chrono::milliseconds duration) override;
+
+ private:
+  EventLog& log_;
+};
+
+struct ShownBox {
+  std::string text;
+  std::string caption;
+  int style = 0;
+};
+
+class FakeMessageBoxes : public MessageBoxes {
+ public:
+  explicit FakeMessageBoxes(EventLog& log) : log_(log) {}
+  std::vector<ShownBox> shown;
+  // Answers given in turn; when none is left, OK for OK boxes and No for questions.
+  std::deque<int> answers;
+  int Show(std::string_view text, std::string_view caption, int style) override;
+
+ private:
+  EventLog& log_;
+};
+
+class FakeInstanceLock : public InstanceLock {
+ public:
+  bool other_instance_running = false;
+  bool acquired = false;
+  bool Acquire() override;
+};
+
+class FakeAppInfo : public AppInfo {
+ public:
+  std::string executable_dir = "C:\\Program Files\\Vexa";
+  std::string ExecutableDir() override { return executable_dir; }
+};
+
+class FakeProcesses : public Processes {
+ public:
+  explicit FakeProcesses(EventLog& log) : log_(log) {}
+  std::vector<StartRequest> started;
+  // When set, a start fails with this error.
+  std::optional<Error> start_error;
+  int exit_status = 0;
+  Result<std::unique_ptr<Process>> Start(const StartRequest& request) override;
+
+ private:
+  EventLog& log_;
+};
+
+// All fakes together, sharing one log.
+class FakePlatform {
+ public:
+  FakePlatform();
+  Platform View();
+
+  EventLog log;
+  FakeFileSystem files{log};
+  FakeClock clock{log};
+  FakeMessageBoxes messages{log};
+  FakeInstanceLock instance;
+  FakeAppInfo app;
+  FakeProcesses processes{log};
+};
+
+}  // namespace vexa::platform::fake

@@ -1,0 +1,55 @@
+#pragma once
+// Files, named by the host's own path text. The system backend resolves a Windows path
+// ("C:\Winner90\TPA.INI", "\SRG\00\7", "D:/CNC/x") at this boundary; callers never see
+// where the bytes really live.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace vexa::platform {
+
+// A file read from the start in blocks.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Fills up to out.size() bytes; 0 means the end of the file.
+  virtual Result<std::size_t> Read(std::span<char> out) = 0;
+};
+
+// A file of fixed-length records, open for reading and writing.
+class RecordFile {
+ public:
+  virtual ~RecordFile() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Reads exactly out.size() bytes at offset; reading past the end is an error.
+  virtual Status Read(std::uint64_t offset, std::span<char> out) = 0;
+  // Writes data at offset; writing at the end (offset == Size()) grows the file.
+  virtual Status Write(std::uint64_t offset, std::span<const char> data) = 0;
+  // Releases the file; further calls are not allowed. The destructor closes too.
+  virtual Status Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The whole content of a file.
+  virtual Result<std::string> ReadFile(std::string_view path) = 0;
+  // Replaces a file whole, atomically: the new content is written beside it and renamed over
+  // it, so a reader sees either the old file or the new one. Follows a symbolic link to its
+  // target and keeps the target's permissions. Creates the file when missing (not its folder).
+  virtual Status ReplaceFile(std::string_view path, std::string_view content) = 0;
+  // Opens a file for reading from its start.
+  virtual Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) = 0;
+  // Opens a file of records for reading and writing; creates it empty when missing.
+  virtual Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) = 0;
+  // Whether a normal file (not a directory) exists at path.
+  virtual bool IsFile(std::string_view path) = 0;
+};
+
+}  // namespace vexa::platform

@@ -1,0 +1,23 @@
+#pragma once
+// The set of platform services one run of the program uses. A non-owning view: start-up owns
+// the system backend (or a test owns the fakes) and hands this view on.
+
+#include "platform/app_info.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/instance_lock.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+
+namespace vexa::platform {
+
+struct Platform {
+  FileSystem& files;
+  Clock& clock;
+  MessageBoxes& messages;
+  InstanceLock& instance;
+  AppInfo& app;
+  Processes& processes;
+};
+
+}  // namespace vexa::platform

@@ -1,0 +1,43 @@
+#pragma once
+// Host (Windows) paths on a POSIX machine, resolved the way Wine does it:
+// - a drive letter X: resolves through $WINEPREFIX/dosdevices/x: (letter in lower case),
+//   normally a symbolic link such as c: -> ../drive_c or z: -> /; WINEPREFIX defaults to
+//   $HOME/.wine. A drive without such an entry holds no files.
+// - a path rooted without a drive ("\SRG\00\7") lies on the drive of the current directory,
+//   or on Z: when the current directory lies under no other drive;
+// - a path that is neither is relative to the current directory;
+// - "\" and "/" both separate; "." and ".." are taken lexically and never climb above the
+//   drive's root;
+// - where a component has no exact match, a match that differs only in letter case (ANSI
+//   code page) is taken; a component that matches nothing keeps the case given.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace vexa::platform::posix {
+
+class WinePaths {
+ public:
+  // prefix: the Wine prefix folder; cwd: the current directory (both native, absolute).
+  WinePaths(std::string prefix, std::string cwd);
+  // From the environment: WINEPREFIX (else $HOME/.wine) and the current directory.
+  static WinePaths FromEnvironment();
+
+  // The native path of a host path. Fails with kNotFound when its drive does not exist.
+  Result<std::string> Resolve(std::string_view host_path) const;
+
+  // The host path of a native absolute path: on the drive whose root is its longest prefix,
+  // Z: considered last. nullopt when no drive holds it.
+  std::optional<std::string> ToHostPath(std::string_view native_path) const;
+
+  const std::string& prefix() const { return prefix_; }
+
+ private:
+  std::string prefix_;
+  std::string cwd_;
+};
+
+}  // namespace vexa::platform::posix

@@ -1,0 +1,70 @@
+#pragma once
+// The line scanner: reads a text file line by line through the platform's files, raises an
+// event for each line, cuts the current line into fields at a separator, and raises an error
+// event when the file cannot be read. It streams the file in large blocks; only the current
+// line is held in memory.
+//
+// Lines end at LF or CRLF (neither is part of the line); a last line without a line end is a
+// line too; every other byte, NUL included, is an ordinary character. Empty lines raise the
+// line event as well.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace vexa {
+
+class LineScanner;
+
+class LineScannerEvents {
+ public:
+  virtual ~LineScannerEvents() = default;
+  // One line is current; the handler may use CurrentLine, SetSeparator and Field.
+  virtual void OnLine(LineScanner& scanner) = 0;
+  // The file cannot be read (any more); ErrorNumber and ErrorReason say why. No line event
+  // follows.
+  virtual void OnError(LineScanner& scanner) = 0;
+};
+
+// Failure numbers of the error event.
+inline constexpr std::int16_t kScanFileNotFound = 53;
+inline constexpr std::int16_t kScanDeviceError = 57;
+inline constexpr std::int16_t kScanPermissionDenied = 70;
+inline constexpr std::int16_t kScanPathAccessError = 75;  // e.g. the path names a directory
+
+class LineScanner {
+ public:
+  explicit LineScanner(platform::FileSystem& files) : files_(files) {}
+
+  // The path of the file to scan.
+  void SetFileName(std::string path) { file_name_ = std::move(path); }
+  const std::string& FileName() const { return file_name_; }
+
+  // Scans the whole file, raising the events on this thread; returns after the last one.
+  void Run(LineScannerEvents& events);
+
+  // The current line, without its line end.
+  std::string_view CurrentLine() const { return line_; }
+  // The field separator, in force until the next call.
+  void SetSeparator(char separator) { separator_ = separator; }
+  // Field 2 is the text after the first separator up to the next one or the end of the line;
+  // field 1 the text before it. Empty when the line has no such field.
+  std::string_view Field(int number) const;
+
+  // The failure number of the last error event, and the system's reason.
+  std::int16_t ErrorNumber() const { return error_number_; }
+  const std::string& ErrorReason() const { return error_reason_; }
+
+ private:
+  platform::FileSystem& files_;
+  std::string file_name_;
+  std::string line_;
+  std::string carry_;
+  char separator_ = ' ';
+  std::int16_t error_number_ = 0;
+  std::string error_reason_;
+};
+
+}  // namespace vexa

@@ -1,0 +1,13 @@
+#include "ui/editor_mode_options.h"
+
+#include <cassert>
+
+namespace vexa {
+
+void EditorModeOptions::Select(int index) {
+  assert(index >= 0 && index < kEditorModeCount);
+  selected_ = index;
+  if (handler_) handler_(index);
+}
+
+}  // namespace vexa
