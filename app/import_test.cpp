@@ -1,0 +1,119 @@
+// The import form of start-up against the in-memory platform: which files are touched, in
+// which order, and how each failure ends the run.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/startup.h"
+#include "platform/fake/fake_platform.h"
+
+namespace vexa {
+namespace {
+
+using platform::fake::FakePlatform;
+
+constexpr const char* kIni = "C:\\Winner90\\TPA.INI";
+constexpr const char* kIndex = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
+constexpr const char* kSource = "D:\\CNC\\SRG\\3\\BRACKET";
+constexpr const char* kSettings =
+    "[CNC90]\r\nDIRSOR=D:\\CNC\r\n"
+    "[edigraf-exec]\r\nFileIn=C:\\IN.TXT\r\nFileOut=C:\\OUT.TXT\r\n"
+    "[VEXA]\r\nHideW90=1\r\n";
+
+class ImportTest : public ::testing::Test {
+ protected:
+  ImportTest() {
+    fake_.files.Put(kIni, kSettings);
+    fake_.files.Put(kSource, "G150 (BRACKET 7)\r\nG71 X120.5 Y80 Z12\r\nG81 R2 Z-14\r\n");
+  }
+  int Run(std::string_view command = "3bracket") {
+    ctx_ = std::make_unique<Context>(fake_.View());
+    StartupOutcome outcome = RunStartup(*ctx_, command);
+    EXPECT_FALSE(outcome.interactive);
+    return outcome.exit_status;
+  }
+  bool Logged(std::string_view prefix) {
+    return std::any_of(fake_.log.begin(), fake_.log.end(),
+                       [&](const std::string& e) { return e.starts_with(prefix); });
+  }
+
+  FakePlatform fake_;
+  std::unique_ptr<Context> ctx_;
+};
+
+TEST_F(ImportTest, ScansIndexesAndQueuesTheProgram) {
+  ASSERT_EQ(Run(), kExitOk);
+  EXPECT_EQ(ctx_->ProgramId, "3BRACKET");
+  EXPECT_EQ(ctx_->SourcePath, kSource);
+  EXPECT_EQ(ctx_->ProgramQueue, (std::vector<std::string>{"", "3BRACKET"}));
+  EXPECT_EQ(ctx_->headerInfo.Description, "BRACKET 7");
+  EXPECT_TRUE(ctx_->headerInfo.HasG81);
+
+  std::string index = fake_.files.Get(kIndex).value_or("");
+  ASSERT_EQ(index.size(), 82U);
+  EXPECT_EQ(index.substr(0, 13), "3BRACKET     ");
+  EXPECT_EQ(fake_.files.Get(kIni),
+            "[CNC90]\r\nDIRSOR=D:\\CNC\r\n"
+            "[edigraf-exec]\r\nFileIn=\r\nFileOut=\r\n"
+            "[VEXA]\r\nHideW90= 1\r\n");
+}
+
+TEST_F(ImportTest, TouchesTheFilesInOrder) {
+  ASSERT_EQ(Run(), kExitOk);
+  // Settings reads are interleaved; the writes and opens keep this order.
+  std::vector<std::string> touched;
+  for (const std::string& event : fake_.log) {
+    if (!event.starts_with("read ")) touched.push_back(event.substr(0, event.find(' ')));
+  }
+  auto first_record_write = std::find(touched.begin(), touched.end(), "record-write");
+  touched.erase(first_record_write, touched.end());
+  EXPECT_EQ(touched, (std::vector<std::string>{"replace", "replace", "replace", "open-input",
+                                               "open-record"}));
+  EXPECT_EQ(fake_.log.back(),
+            std::string("record-close ") + "C:\\WINNER90\\MOD1\\SORG\\INDICE.PRG");
+}
+
+TEST_F(ImportTest, UnreadableSourceIsReportedAndLeavesTheIndexAlone) {
+  fake_.files.AddDirectory(kSource);
+  EXPECT_EQ(Run(), kExitScanError);
+  ASSERT_EQ(fake_.messages.shown.size(), 1U);
+  EXPECT_EQ(fake_.messages.shown[0].text, "File Error  (75)  3BRACKET");
+  EXPECT_EQ(fake_.messages.shown[0].caption, "Vexa");
+  EXPECT_FALSE(Logged("open-record"));
+  EXPECT_EQ(ctx_->ProgramQueue.size(), 1U);
+}
+
+TEST_F(ImportTest, MissingSourceNamesTheWholeProgramId) {
+  EXPECT_EQ(Run("3missingprogram"), kExitScanError);
+  ASSERT_EQ(fake_.messages.shown.size(), 1U);
+  EXPECT_EQ(fake_.messages.shown[0].text, "File Error  (53)  3MISSINGPROGRAM");
+}
+
+TEST_F(ImportTest, IndexFailuresEndTheImportWithTheirOwnStatus) {
+  fake_.files.FailPath(kIndex, {platform::ErrorKind::kAccessDenied, "Permission denied"});
+  EXPECT_EQ(Run(), kExitIndexIoError);
+  ASSERT_EQ(fake_.messages.shown.size(), 1U);
+  EXPECT_NE(fake_.messages.shown[0].text.find("INDICE.PRG"), std::string::npos);
+  EXPECT_NE(fake_.messages.shown[0].text.find("Permission denied"), std::string::npos);
+}
+
+TEST_F(ImportTest, DamagedIndexIsReportedAndTheImportGoesOn) {
+  fake_.files.Put(kIndex, std::string(83, 'x'));
+  EXPECT_EQ(Run(), kExitIndexDamaged);
+  EXPECT_EQ(fake_.files.Get(kIndex), std::string(83, 'x'));
+  EXPECT_EQ(ctx_->ProgramQueue.back(), "3BRACKET");
+  ASSERT_EQ(fake_.messages.shown.size(), 1U);
+  EXPECT_EQ(fake_.messages.shown[0].text, "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
+}
+
+TEST_F(ImportTest, MissingSourceFolderSettingPointsAtTheDriveRoot) {
+  fake_.files.Put(kIni, "[VEXA]\r\nHideW90= 0\r\n");
+  fake_.files.Put("\\SRG\\3\\BRACKET", "G70 X1\r\n");
+  EXPECT_EQ(Run(), kExitOk);
+  EXPECT_EQ(ctx_->SourcePath, "\\SRG\\3\\BRACKET");
+  EXPECT_EQ(ctx_->headerInfo.UnitsCode, "I");
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,41 @@
+#pragma once
+// Start-up: the single-instance rule, the host paths, the restore of the editor mode and the
+// dispatch on the command line to the interactive start, the -INIT form or an import.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/context.h"
+#include "app/exit_status.h"
+
+namespace vexa {
+
+// The program title: caption of the main window and of every message box without its own.
+inline constexpr std::string_view ProgramTitle = "Vexa";
+
+struct StartupOutcome {
+  bool interactive = false;   // the interactive start goes on in the main window
+  int exit_status = kExitOk;  // otherwise the program ends with this status
+};
+
+// The argument text of a command line delivered as separate arguments: joined by one blank.
+std::string ArgumentText(std::span<const std::string> args);
+
+// Runs the start-up sequence for the argument text of the command line.
+StartupOutcome RunStartup(Context& ctx, std::string_view argument_text);
+
+// The steps of start-up, each usable on its own.
+std::string MakeHostDir(std::string_view executable_dir);
+std::string MakeSourcePath(std::string_view source_dir, std::string_view command_text);
+// The nearest whole number, halves to the even neighbour; nullopt outside the int range.
+std::optional<int> RoundHalfEven(double value);
+// Reads the stored editor mode and selects its option (which stores it back).
+void RestoreEditorMode(Context& ctx);
+// The change handler of the editor-mode options: stores the selected index.
+void StoreEditorMode(Context& ctx, int index);
+// The selected editor mode, or 3 when no option is selected.
+int SelectedEditorMode(const Context& ctx);
+
+}  // namespace vexa

@@ -1,0 +1,133 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/fake/fake_platform.h"
+
+namespace vexa {
+namespace {
+
+using platform::fake::FakePlatform;
+
+constexpr const char* kIni = "C:\\Winner90\\TPA.INI";
+constexpr const char* kIndex = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
+
+TEST(MakeSourcePathTest, BuildsThePathFromTheCommandText) {
+  struct Case {
+    const char* source_dir;
+    const char* command;
+    const char* expected;
+  } cases[] = {
+      {"D:\\CNC\\", "7", "D:\\CNC\\SRG\\00\\7"},
+      {"D:\\CNC\\", "1234", "D:\\CNC\\SRG\\1\\234"},
+      {"D:\\CNC\\", "ABCDEFGHIJKL", "D:\\CNC\\SRG\\A\\BCDEFGHI"},
+      {"D:\\CNC\\", "3BRACKET", "D:\\CNC\\SRG\\3\\BRACKET"},
+      {"\\", "12", "\\SRG\\1\\2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeSourcePath(c.source_dir, c.command), c.expected) << c.command;
+  }
+}
+
+TEST(MakeHostDirTest, KeepsTheProgramFolderOnlyInsideTheHostTree) {
+  EXPECT_EQ(MakeHostDir("D:\\Winner90\\Tools"), "D:\\Winner90\\Tools\\");
+  EXPECT_EQ(MakeHostDir("Z:\\opt\\winner90-test"), "Z:\\opt\\winner90-test\\");
+  EXPECT_EQ(MakeHostDir("D:\\Apps"), "C:\\Winner90\\");
+  EXPECT_EQ(MakeHostDir("D:\\Winner9\\0"), "C:\\Winner90\\");
+}
+
+TEST(RoundHalfEvenTest, RoundsHalvesToTheEvenNeighbour) {
+  EXPECT_EQ(RoundHalfEven(0.5), 0);
+  EXPECT_EQ(RoundHalfEven(1.5), 2);
+  EXPECT_EQ(RoundHalfEven(2.5), 2);
+  EXPECT_EQ(RoundHalfEven(-1.5), -2);
+  EXPECT_EQ(RoundHalfEven(1.4999), 1);
+  EXPECT_EQ(RoundHalfEven(1e12), std::nullopt);
+  EXPECT_EQ(RoundHalfEven(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
+  EXPECT_EQ(RoundHalfEven(INFINITY), std::nullopt);
+}
+
+TEST(ArgumentTextTest, JoinsSeparateArgumentsWithOneBlank) {
+  std::vector<std::string> none;
+  std::vector<std::string> two{"3BRA", "CKET"};
+  EXPECT_EQ(ArgumentText(none), "");
+  EXPECT_EQ(ArgumentText(two), "3BRA CKET");
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetIni(std::string text) { fake_.files.Put(kIni, std::move(text)); }
+  std::string Ini() { return fake_.files.Get(kIni).value_or("<missing>"); }
+  StartupOutcome Run(std::string_view command) {
+    ctx_ = std::make_unique<Context>(fake_.View());
+    return RunStartup(*ctx_, command);
+  }
+
+  FakePlatform fake_;
+  std::unique_ptr<Context> ctx_;
+};
+
+TEST_F(StartupTest, RestoresTheEditorModeAndStoresItBack) {
+  struct Case {
+    const char* stored;  // nullptr: no key
+    int selected;
+  } cases[] = {
+      {nullptr, 0}, {" 2", 2}, {"1", 1},   {"1.5", 2},  {"2.5", 2}, {"0.5", 0},
+      {"7", 0},     {"-1", 0}, {"abc", 0}, {"1e99", 0}, {"&H2", 2}, {"", 0},
+  };
+  for (const Case& c : cases) {
+    SetIni(c.stored ? "[VEXA]\r\nHideW90=" + std::string(c.stored) + "\r\n" : "[VEXA]\r\n");
+    ASSERT_TRUE(Run("").interactive);
+    EXPECT_EQ(SelectedEditorMode(*ctx_), c.selected) << (c.stored ? c.stored : "missing");
+    EXPECT_EQ(Ini(), "[VEXA]\r\nHideW90= " + std::to_string(c.selected) + "\r\n")
+        << (c.stored ? c.stored : "missing");
+  }
+}
+
+TEST_F(StartupTest, InitFormStoresTheLastCharacterAsStartDelay) {
+  struct Case {
+    const char* command;
+    const char* stored;
+  } cases[] = {{"-init4", "4"}, {"-INIT12", "2"}, {"-INIT", "T"}};
+  for (const Case& c : cases) {
+    SetIni("[VEXA]\r\nHideW90= 1\r\nLastUp=0\r\n");
+    StartupOutcome outcome = Run(c.command);
+    EXPECT_FALSE(outcome.interactive);
+    EXPECT_EQ(outcome.exit_status, kExitOk);
+    EXPECT_EQ(Ini(), "[VEXA]\r\nHideW90= 1\r\nLastUp=" + std::string(c.stored) + "\r\n");
+    EXPECT_FALSE(fake_.files.Get(kIndex).has_value()) << "no import for " << c.command;
+  }
+}
+
+TEST_F(StartupTest, ShortInitLikeTextIsAnImport) {
+  SetIni("[CNC90]\r\nDIRSOR=D:\\CNC\r\n");
+  StartupOutcome outcome = Run("-ini");
+  EXPECT_EQ(outcome.exit_status, kExitScanError);
+  EXPECT_EQ(ctx_->SourcePath, "D:\\CNC\\SRG\\-\\INI");
+  EXPECT_EQ(ctx_->ProgramId, "-INI");
+}
+
+TEST_F(StartupTest, SecondInstanceTouchesNothing) {
+  fake_.instance.other_instance_running = true;
+  SetIni("[VEXA]\r\nHideW90=7\r\n");
+  StartupOutcome outcome = Run("3BRACKET");
+  EXPECT_FALSE(outcome.interactive);
+  EXPECT_EQ(outcome.exit_status, kExitOtherInstance);
+  EXPECT_TRUE(fake_.log.empty());
+  EXPECT_EQ(Ini(), "[VEXA]\r\nHideW90=7\r\n");
+}
+
+TEST_F(StartupTest, HostDirComesFromTheProgramFolderInsideTheHostTree) {
+  fake_.app.executable_dir = "D:\\Winner90\\Tools";
+  Run("-INIT1");
+  EXPECT_EQ(ctx_->HostDir, "D:\\Winner90\\Tools\\");
+  EXPECT_EQ(ctx_->HostIniPath, "D:\\Winner90\\Tools\\TPA.INI");
+  EXPECT_TRUE(fake_.files.Get("D:\\Winner90\\Tools\\TPA.INI").has_value());
+  EXPECT_FALSE(fake_.files.Get(kIni).has_value());
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,124 @@
+// Runs the built vexa program on a scratch copy of the sample host installation and checks the
+// host's files byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/system_platform.h"
+
+namespace vexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string TodayAsIndexDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm local = *std::localtime(&now);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year % 100);
+  return text;
+}
+
+class VexaProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ =
+        fs::temp_directory_path() /
+        ("vexa-program-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    fs::copy(fs::path(VEXA_SOURCE_DIR) / "sample" / "host", prefix(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  void TearDown() override { fs::remove_all(scratch_); }
+
+  fs::path prefix() const { return scratch_ / "prefix"; }
+  fs::path ini() const { return prefix() / "drive_c" / "Winner90" / "TPA.INI"; }
+  fs::path index() const {
+    return prefix() / "drive_c" / "Winner90" / "mod1" / "sorg" / "INDICE.PRG";
+  }
+
+  int RunVexa(std::vector<std::string> args) {
+    platform::StartRequest request;
+    request.program = (fs::path(VEXA_BINARY_DIR) / "vexa").string();
+    request.native_path = true;
+    request.args = std::move(args);
+    request.environment = {{"WINEPREFIX", prefix().string()}};
+    auto process = system_.View().processes.Start(request);
+    EXPECT_TRUE(process.ok());
+    if (!process.ok()) return -1;
+    auto status = (*process)->Wait();
+    return status.ok() ? status.value() : -1;
+  }
+
+  platform::SystemPlatform system_;
+  fs::path scratch_;
+};
+
+// The record an import of the sample program 3BRACKET writes.
+std::string BracketRecord() {
+  std::string r = "3BRACKET     BRACKET 7 MOUNTING       " + TodayAsIndexDate() + " ";
+  r += std::string("\x00\x00\x00\x00\x00\x00", 6);
+  r += "M";
+  r += std::string("\x00\x00\xF1\x42", 4);  // 120.5
+  r += std::string("\x00\x00\xA0\x42", 4);  // 80
+  r += std::string("\x00\x00\x40\x41", 4);  // 12
+  r += std::string("\x00\x00\x00\x00\x01\x00\xA4\x00N\x00\x00\xA0\x00N\r\n", 16);
+  return r;
+}
+
+TEST_F(VexaProgramTest, ImportInsertsTheRecordAndBlanksTheEditorFiles) {
+  std::string before = ReadBytes(index());
+  ASSERT_EQ(before.size(), 3 * 82U);
+
+  ASSERT_EQ(RunVexa({"3bracket"}), 0);
+
+  std::string expected = before.substr(0, 164) + BracketRecord() + before.substr(164);
+  EXPECT_EQ(ReadBytes(index()), expected);
+  EXPECT_EQ(ReadBytes(ini()),
+            "; Winner90 host settings\r\n[CNC90]\r\nMACHINE=WX-600\r\nDIRSOR=D:\\CNC\\\r\n"
+            "UNITS=M\r\n\r\n[edigraf-exec]\r\nFileIn=\r\nFileOut=\r\nExec=1\r\n\r\n"
+            "[edigraf-edit]\r\nPincoPalla=RULER;GRID\r\nFont=Courier New\r\n\r\n"
+            "[VEXA]\r\nHideW90= 1\r\nLastUp=0\r\n");
+
+  // A second import of the same program refreshes its record in place.
+  ASSERT_EQ(RunVexa({"3BRACKET"}), 0);
+  EXPECT_EQ(ReadBytes(index()), expected);
+}
+
+TEST_F(VexaProgramTest, InitFormStoresTheDelayOnly) {
+  std::string index_before = ReadBytes(index());
+  ASSERT_EQ(RunVexa({"-init4"}), 0);
+  std::string settings = ReadBytes(ini());
+  EXPECT_NE(settings.find("\r\n[VEXA]\r\nHideW90= 1\r\nLastUp=4\r\n"), std::string::npos);
+  EXPECT_NE(settings.find("FileIn=C:\\Winner90\\tmp\\LAST.IN\r\n"), std::string::npos);
+  EXPECT_EQ(ReadBytes(index()), index_before);
+}
+
+TEST_F(VexaProgramTest, FailuresHaveTheirOwnExitStatus) {
+  EXPECT_EQ(RunVexa({"3NOSUCH"}), 2);
+  { std::ofstream(index(), std::ios::app | std::ios::binary) << 'x'; }
+  std::string damaged = ReadBytes(index());
+  EXPECT_EQ(RunVexa({"3BRACKET"}), 4);
+  EXPECT_EQ(ReadBytes(index()), damaged);
+  fs::remove(index());
+  fs::remove(index().parent_path());
+  EXPECT_EQ(RunVexa({"3BRACKET"}), 3);
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/clock.h"
+
+namespace vexa::platform::posix {
+
+class PosixClock : public Clock {
+ public:
+  LocalDate Today() override;
+  double SecondsSinceMidnight() override;
+  void Sleep(std::chrono::milliseconds duration) override;
+};
+
+}  // namespace vexa::platform::posix

@@ -1,0 +1,92 @@
+#include "platform/posix/posix_process.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/posix/posix_errors.h"
+
+extern char** environ;
+
+namespace vexa::platform::posix {
+namespace {
+
+class PosixProcess : public Process {
+ public:
+  explicit PosixProcess(pid_t pid) : pid_(pid) {}
+  ~PosixProcess() override {
+    // A child that is never waited for is reaped here, so it does not linger.
+    if (pid_ > 0) (void)Wait();
+  }
+  PosixProcess(const PosixProcess&) = delete;
+  PosixProcess& operator=(const PosixProcess&) = delete;
+
+  Result<int> Wait() override {
+    if (pid_ <= 0) return exit_status_;
+    int status = 0;
+    pid_t done;
+    while ((done = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (done < 0) return ErrnoError(errno);
+    pid_ = 0;
+    exit_status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return exit_status_;
+  }
+
+ private:
+  pid_t pid_;
+  int exit_status_ = 0;
+};
+
+// The inherited environment with the request's variables set on top.
+std::vector<std::string> ChildEnvironment(const StartRequest& request) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text(*entry);
+    std::size_t eq = text.find('=');
+    if (eq != std::string::npos) variables[text.substr(0, eq)] = text.substr(eq + 1);
+  }
+  for (const auto& [name, value] : request.environment) variables[name] = value;
+  std::vector<std::string> out;
+  for (const auto& [name, value] : variables) out.push_back(name + "=" + value);
+  return out;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Process>> PosixProcesses::Start(const StartRequest& request) {
+  std::string program = request.program;
+  if (!request.native_path) {
+    Result<std::string> resolved = paths_.Resolve(request.program);
+    if (!resolved.ok()) return resolved.error();
+    program = resolved.value();
+  }
+  std::vector<std::string> argv_texts{program};
+  argv_texts.insert(argv_texts.end(), request.args.begin(), request.args.end());
+  std::vector<std::string> env_texts = ChildEnvironment(request);
+  std::vector<char*> argv = Pointers(argv_texts);
+  std::vector<char*> envp = Pointers(env_texts);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The child keeps standard input, output and error, and nothing else of ours.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return ErrnoError(rc);
+  return std::unique_ptr<Process>(std::make_unique<PosixProcess>(pid));
+}
+
+}  // namespace vexa::platform::posix

@@ -1,0 +1,45 @@
+// The POSIX backend of the system platform: host paths through the Wine prefix, the instance
+// lock per prefix, reports on standard error.
+
+#include "platform/system_platform.h"
+
+#include "platform/posix/console_message_box.h"
+#include "platform/posix/posix_app_info.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_instance_lock.h"
+#include "platform/posix/posix_process.h"
+#include "platform/posix/wine_paths.h"
+
+namespace vexa::platform {
+
+struct SystemPlatform::Parts {
+  explicit Parts(const posix::WinePaths& paths)
+      : host_files(posix::MakeHostFileSystem(paths)),
+        native_files(posix::MakeNativeFileSystem()),
+        app(paths),
+        instance(paths.prefix()),
+        processes(paths) {}
+
+  std::unique_ptr<FileSystem> host_files;
+  std::unique_ptr<FileSystem> native_files;
+  posix::PosixClock clock;
+  posix::ConsoleMessageBoxes messages;
+  posix::PosixAppInfo app;
+  posix::PosixInstanceLock instance;
+  posix::PosixProcesses processes;
+};
+
+SystemPlatform::SystemPlatform()
+    : parts_(std::make_unique<Parts>(posix::WinePaths::FromEnvironment())) {}
+
+SystemPlatform::~SystemPlatform() = default;
+
+Platform SystemPlatform::View() {
+  return Platform{*parts_->host_files, parts_->clock, parts_->messages,
+                  parts_->instance,    parts_->app,   parts_->processes};
+}
+
+FileSystem& SystemPlatform::NativeFiles() { return *parts_->native_files; }
+
+}  // namespace vexa::platform
