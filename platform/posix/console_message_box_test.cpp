@@ -1,0 +1,38 @@
+#include "platform/posix/console_message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace vexa::platform::posix {
+namespace {
+
+TEST(ConsoleMessageLineTest, ShowsLineBreaksAsSlashes) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"File Error  (53)  3BRACKET", "Vexa: File Error  (53)  3BRACKET"},
+      {"Binary Processing was stopped at A1\rDo You Wish to Continue Processing?",
+       "Vexa: Binary Processing was stopped at A1 / Do You Wish to Continue Processing?"},
+      {"one\r\ntwo\nthree", "Vexa: one / two / three"},
+      {"", "Vexa: "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConsoleMessageLine(c.text, "Vexa"), c.expected);
+}
+
+TEST(ConsoleMessageBoxesTest, WritesOneLineAndAnswersQuestionsNo) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  ConsoleMessageBoxes boxes(out);
+  EXPECT_EQ(boxes.Show("a\rb", "Vexa", box::kYesNo | box::kQuestion), box::kAnswerNo);
+  EXPECT_EQ(boxes.Show("done", "Error", box::kOkOnly), box::kAnswerOk);
+  std::rewind(out);
+  char buffer[128] = {};
+  std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, out);
+  std::fclose(out);
+  EXPECT_EQ(std::string(buffer, n), "Vexa: a / b\nError: done\n");
+}
+
+}  // namespace
+}  // namespace vexa::platform::posix
