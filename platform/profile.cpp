@@ -1,0 +1,215 @@
+#include "platform/profile.h"
+
+#include <vector>
+
+#include "platform/ansi_text.h"
+
+namespace vexa::platform {
+namespace {
+
+// One line of the text: [begin, content_end) is the line itself, [content_end, end) its line
+// end ("\r\n", "\n", or nothing for a last line without one).
+struct Line {
+  std::size_t begin = 0;
+  std::size_t content_end = 0;
+  std::size_t end = 0;
+};
+
+enum class LineKind { kOther, kComment, kSection, kKey };
+
+// What a line says: a section header with its name, a key with its name and raw value, a
+// comment, or anything else (blank lines, lines without "=").
+struct ParsedLine {
+  LineKind kind = LineKind::kOther;
+  std::string_view name;
+  std::string_view value;
+};
+
+// Where a key stands in the text. key_line is set only when the key is present;
+// last_key_line is the section's last key line, or its header when it has no keys.
+struct KeyLocation {
+  std::optional<std::size_t> section_line;
+  std::optional<std::size_t> key_line;
+  std::size_t last_key_line = 0;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::vector<Line> SplitLines(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t newline = text.find('\n', begin);
+    if (newline == std::string_view::npos) {
+      lines.push_back({begin, text.size(), text.size()});
+      break;
+    }
+    std::size_t content_end = newline;
+    if (content_end > begin && text[content_end - 1] == '\r') --content_end;
+    lines.push_back({begin, content_end, newline + 1});
+    begin = newline + 1;
+  }
+  return lines;
+}
+
+// The text's own line end: the first one found, CRLF when there is none.
+std::string_view LineEndOf(std::string_view text) {
+  std::size_t newline = text.find('\n');
+  if (newline != std::string_view::npos && (newline == 0 || text[newline - 1] != '\r')) {
+    return "\n";
+  }
+  return "\r\n";
+}
+
+ParsedLine ParseLine(std::string_view content) {
+  std::string_view trimmed = TrimBlanks(content);
+  if (trimmed.empty()) return {};
+  if (trimmed.front() == ';') return {LineKind::kComment, {}, {}};
+  if (trimmed.front() == '[') {
+    // The name ends at the first "]" or at the line end; anything after "]" is ignored.
+    std::string_view name = trimmed.substr(1);
+    name = name.substr(0, name.find(']'));
+    return {LineKind::kSection, TrimBlanks(name), {}};
+  }
+  std::size_t equals = trimmed.find('=');
+  if (equals == std::string_view::npos) return {};
+  return {LineKind::kKey, TrimBlanks(trimmed.substr(0, equals)),
+          TrimBlanks(trimmed.substr(equals + 1))};
+}
+
+std::string_view Content(std::string_view text, const Line& line) {
+  return text.substr(line.begin, line.content_end - line.begin);
+}
+
+// Finds the first section named section and, within it, the first key named key. Lines before
+// the first section header belong to no section.
+KeyLocation LocateKey(std::string_view text, const std::vector<Line>& lines,
+                      std::string_view section, std::string_view key) {
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
+  KeyLocation location;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ParsedLine parsed = ParseLine(Content(text, lines[i]));
+    if (parsed.kind == LineKind::kSection) {
+      if (location.section_line) break;  // the end of the wanted section
+      if (EqualsIgnoreCaseAnsi(parsed.name, section)) {
+        location.section_line = i;
+        location.last_key_line = i;
+      }
+    } else if (parsed.kind == LineKind::kKey && location.section_line) {
+      location.last_key_line = i;
+      if (!location.key_line && EqualsIgnoreCaseAnsi(parsed.name, key)) location.key_line = i;
+    }
+  }
+  return location;
+}
+
+// A value enclosed in the same quote at both ends is read without them.
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && value.front() == value.back() &&
+      (value.front() == '"' || value.front() == '\'')) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+std::string KeyLine(std::string_view name, std::string_view value) {
+  std::string line(name);
+  line += '=';
+  line += value;
+  return line;
+}
+
+// A new section with its one key, at the end of the text.
+std::string AppendSection(std::string_view text, std::string_view section, std::string_view key,
+                          std::string_view value) {
+  std::string_view line_end = LineEndOf(text);
+  std::string out(text);
+  if (!out.empty() && out.back() != '\n') out += line_end;
+  out += '[';
+  out += TrimBlanks(section);
+  out += ']';
+  out += line_end;
+  out += KeyLine(TrimBlanks(key), value);
+  out += line_end;
+  return out;
+}
+
+// A new key right after the given line (the section's last key line or its header).
+std::string InsertKeyAfter(std::string_view text, const Line& after, std::string_view key,
+                           std::string_view value) {
+  std::string_view line_end = LineEndOf(text);
+  std::string inserted;
+  if (after.end == after.content_end) inserted += line_end;  // the last line had no line end
+  inserted += KeyLine(TrimBlanks(key), value);
+  inserted += line_end;
+  std::string out(text);
+  out.insert(after.end, inserted);
+  return out;
+}
+
+// The key's line rewritten with the name as spelled in the file; its line end stays.
+std::string ReplaceKeyLine(std::string_view text, const Line& line, std::string_view value) {
+  std::string_view name = ParseLine(Content(text, line)).name;
+  std::string out(text.substr(0, line.begin));
+  out += KeyLine(name, value);
+  out += text.substr(line.content_end);
+  return out;
+}
+
+std::string DeleteLine(std::string_view text, const Line& line) {
+  std::string out(text.substr(0, line.begin));
+  out += text.substr(line.end);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
+                                            std::string_view key) {
+  std::vector<Line> lines = SplitLines(text);
+  KeyLocation location = LocateKey(text, lines, section, key);
+  if (!location.key_line) return std::nullopt;
+  ParsedLine parsed = ParseLine(Content(text, lines[*location.key_line]));
+  return std::string(Unquote(parsed.value));
+}
+
+std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::optional<std::string_view> value) {
+  std::vector<Line> lines = SplitLines(text);
+  KeyLocation location = LocateKey(text, lines, section, key);
+  if (location.key_line) {
+    const Line& line = lines[*location.key_line];
+    return value ? ReplaceKeyLine(text, line, *value) : DeleteLine(text, line);
+  }
+  if (!value) return std::string(text);
+  if (!location.section_line) return AppendSection(text, section, key, *value);
+  return InsertKeyAfter(text, lines[location.last_key_line], key, *value);
+}
+
+std::optional<std::string> GetProfileString(FileSystem& files, std::string_view path,
+                                            std::string_view section, std::string_view key) {
+  Result<std::string> text = files.ReadFile(path);
+  if (!text.ok()) return std::nullopt;
+  return FindProfileValue(text.value(), section, key);
+}
+
+Status WriteProfileString(FileSystem& files, std::string_view path, std::string_view section,
+                          std::string_view key, std::optional<std::string_view> value) {
+  Result<std::string> read = files.ReadFile(path);
+  bool missing = !read.ok() && read.error().kind == ErrorKind::kNotFound;
+  // A file that exists but cannot be read is left alone rather than replaced by a new one.
+  if (!read.ok() && !missing) return read.status();
+  std::string old_text = missing ? std::string() : std::move(read).value();
+  std::string new_text = SetProfileValue(old_text, section, key, value);
+  if (new_text == old_text) return {};  // nothing changes (a missing file stays missing)
+  return files.ReplaceFile(path, new_text);
+}
+
+}  // namespace vexa::platform
