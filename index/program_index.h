@@ -1,10 +1,14 @@
 #pragma once
 // The host's program index INDICE.PRG: the sorted add-or-replace of one import's record.
 
+#include <cstdint>
 #include <string_view>
 
 #include "app/context.h"
 #include "app/exit_status.h"
+#include "index/index_record.h"
+#include "platform/files.h"
+#include "platform/result.h"
 
 namespace vexa {
 
@@ -15,5 +19,26 @@ inline constexpr std::string_view IndexPath = "C:\\Winner90\\mod1\\sorg\\INDICE.
 // replacing an older record of the same name. Returns kExitOk, kExitIndexDamaged (reported;
 // the import goes on) or kExitIndexIoError (reported; the import ends).
 ExitStatus UpdateProgramIndex(Context& ctx);
+
+// What AddOrReplaceRecord did to the file.
+struct IndexChange {
+  enum class Kind {
+    kReplaced,  // the first record with an equal key was overwritten
+    kInserted,  // the records from `slot` on moved up one slot to make room
+    kAppended,  // every stored key sorts before the new one
+    kDamaged,   // the length is not a multiple of the record size; nothing was written
+  };
+  Kind kind = Kind::kDamaged;
+  std::uint64_t slot = 0;  // where the new record now is, counting from 1 (0 when kDamaged)
+};
+
+// Puts record into the sorted index file: over the first record whose key equals the key of
+// name (both in IndexKey form), else before the first record whose key sorts after it, else
+// at the end. Reads
+// each record once. An insertion first grows the file by the old last record and then moves
+// the others up one slot from the end downwards, so a failed write at any point leaves every
+// old record in the file at least once. Returns the first read or write failure.
+platform::Result<IndexChange> AddOrReplaceRecord(platform::RecordFile& file, std::string_view name,
+                                                 const IndexRecordBytes& record);
 
 }  // namespace vexa

@@ -1,0 +1,129 @@
+#include "index/program_index.h"
+
+#include <string>
+
+#include "app/startup.h"
+#include "platform/message_box.h"
+
+namespace vexa {
+namespace {
+
+using platform::Error;
+using platform::RecordFile;
+using platform::Result;
+using platform::Status;
+
+constexpr std::string_view kDamagedText = "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!";
+
+std::uint64_t SlotOffset(std::uint64_t slot) { return (slot - 1) * kIndexRecordSize; }
+
+Status ReadSlot(RecordFile& file, std::uint64_t slot, IndexRecordBytes& out) {
+  return file.Read(SlotOffset(slot), out);
+}
+
+Status WriteSlot(RecordFile& file, std::uint64_t slot, const IndexRecordBytes& record) {
+  return file.Write(SlotOffset(slot), record);
+}
+
+// Makes room at slot `at` of n records and writes record there. The old last record is
+// written into slot n + 1 first, then each record below it moves up one slot, from the end
+// downwards, so every old record is in the file at least once whenever a write fails.
+// at_record is record `at`, already read by the search; no record is read twice.
+Result<IndexChange> InsertAt(RecordFile& file, std::uint64_t at, std::uint64_t n,
+                             const IndexRecordBytes& at_record, const IndexRecordBytes& record) {
+  IndexRecordBytes moving;
+  for (std::uint64_t target = n + 1; target > at; --target) {
+    const std::uint64_t source = target - 1;
+    if (source == at) {
+      moving = at_record;
+    } else if (Status read = ReadSlot(file, source, moving); !read) {
+      return read.error();
+    }
+    if (Status written = WriteSlot(file, target, moving); !written) return written.error();
+  }
+  if (Status written = WriteSlot(file, at, record); !written) return written.error();
+  return IndexChange{IndexChange::Kind::kInserted, at};
+}
+
+// Forwards to a record file and remembers which kind of operation failed last, so that the
+// report can say whether the index could not be read or written.
+class WatchedRecordFile : public RecordFile {
+ public:
+  explicit WatchedRecordFile(RecordFile& file) : file_(file) {}
+  std::uint64_t Size() const override { return file_.Size(); }
+  Status Read(std::uint64_t offset, std::span<char> out) override {
+    return Watch(file_.Read(offset, out), "read");
+  }
+  Status Write(std::uint64_t offset, std::span<const char> data) override {
+    return Watch(file_.Write(offset, data), "write");
+  }
+  Status Close() override { return Watch(file_.Close(), "close"); }
+  std::string_view failed_action() const { return failed_action_; }
+
+ private:
+  Status Watch(Status status, std::string_view action) {
+    if (!status) failed_action_ = action;
+    return status;
+  }
+  RecordFile& file_;
+  std::string_view failed_action_ = "open";
+};
+
+ExitStatus ReportIoError(Context& ctx, std::string_view action, const Error& error) {
+  std::string text = "Cannot " + std::string(action) + " the program index " +
+                     std::string(IndexPath) + ": " + error.reason;
+  ctx.platform.messages.Show(text, ProgramTitle, platform::box::kCritical);
+  return kExitIndexIoError;
+}
+
+std::string WithoutTrailingBlanks(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+}  // namespace
+
+Result<IndexChange> AddOrReplaceRecord(RecordFile& file, std::string_view name,
+                                       const IndexRecordBytes& record) {
+  const std::uint64_t size = file.Size();
+  if (size % kIndexRecordSize != 0) return IndexChange{IndexChange::Kind::kDamaged, 0};
+  const std::uint64_t n = size / kIndexRecordSize;
+  const std::string key = IndexKey(name);
+  IndexRecordBytes current;
+  for (std::uint64_t slot = 1; slot <= n; ++slot) {
+    if (Status read = ReadSlot(file, slot, current); !read) return read.error();
+    const std::string stored = RecordKey(current);
+    if (stored == key) {
+      if (Status written = WriteSlot(file, slot, record); !written) return written.error();
+      return IndexChange{IndexChange::Kind::kReplaced, slot};
+    }
+    if (IndexKeyLess(key, stored)) return InsertAt(file, slot, n, current, record);
+  }
+  if (Status written = WriteSlot(file, n + 1, record); !written) return written.error();
+  return IndexChange{IndexChange::Kind::kAppended, n + 1};
+}
+
+ExitStatus UpdateProgramIndex(Context& ctx) {
+  ctx.ProgramQueue.push_back(WithoutTrailingBlanks(ctx.ProgramId));
+  const IndexRecordBytes record = EncodeIndexRecord(
+      BuildIndexRecord(ctx.ProgramId, ctx.headerInfo, ctx.platform.clock.Today()));
+
+  auto opened = ctx.platform.files.OpenRecordFile(IndexPath);
+  if (!opened) return ReportIoError(ctx, "open", opened.error());
+  WatchedRecordFile file(**opened);
+  Result<IndexChange> change = AddOrReplaceRecord(file, ctx.ProgramId, record);
+  if (!change) {
+    const std::string action(file.failed_action());
+    (void)file.Close();  // the first failure is the one to report
+    return ReportIoError(ctx, action, change.error());
+  }
+  ExitStatus status = kExitOk;
+  if (change->kind == IndexChange::Kind::kDamaged) {
+    ctx.platform.messages.Show(kDamagedText, ProgramTitle, platform::box::kExclamation);
+    status = kExitIndexDamaged;
+  }
+  if (Status closed = file.Close(); !closed) return ReportIoError(ctx, "close", closed.error());
+  return status;
+}
+
+}  // namespace vexa
