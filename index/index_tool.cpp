@@ -1,0 +1,335 @@
+#include "index/index_tool.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "index/index_record.h"
+#include "index/program_index.h"
+#include "platform/ansi_text.h"
+#include "scan/header_analysis.h"
+#include "scan/line_scanner.h"
+
+namespace vexa {
+namespace {
+
+using platform::FileSystem;
+using platform::InputFile;
+using platform::Result;
+using RecordView = std::span<const char, kIndexRecordSize>;
+using Args = std::span<const std::string>;
+
+constexpr std::size_t kRecordsPerBlock = 800;  // about 64 KiB per read
+
+constexpr std::string_view kUsage =
+    "usage: vexa-index list [FILE]       the records of an index file as a table\n"
+    "       vexa-index check [FILE]      record length, name order and duplicate names\n"
+    "       vexa-index scan SOURCE [ID]  the header facts of a G-code source and the record\n"
+    "                                    an import would write for it (ID defaults to the\n"
+    "                                    source's file name)\n"
+    "FILE defaults to the host's index; nothing is ever written.\n";
+
+// ---- reading an index file as a stream of records --------------------------------------
+
+struct GridSummary {
+  std::uint64_t records = 0;
+  std::uint64_t extra_bytes = 0;  // bytes after the last whole record
+};
+
+using RecordVisitor = std::function<void(std::uint64_t number, RecordView record)>;
+
+// Hands every whole record to visit, reading the file in large blocks with constant memory.
+Result<GridSummary> ForEachRecord(InputFile& in, const RecordVisitor& visit) {
+  std::vector<char> block(kIndexRecordSize * kRecordsPerBlock);
+  IndexRecordBytes pending{};
+  std::size_t filled = 0;
+  GridSummary summary;
+  for (;;) {
+    Result<std::size_t> got = in.Read(block);
+    if (!got) return got.error();
+    if (*got == 0) break;
+    for (std::size_t i = 0; i < *got;) {
+      const std::size_t take = std::min(kIndexRecordSize - filled, *got - i);
+      std::copy_n(block.data() + i, take, pending.data() + filled);
+      filled += take;
+      i += take;
+      if (filled == kIndexRecordSize) {
+        visit(++summary.records, pending);
+        filled = 0;
+      }
+    }
+  }
+  summary.extra_bytes = filled;
+  return summary;
+}
+
+struct IndexSource {
+  std::string path;  // as shown in messages
+  FileSystem& files;
+};
+
+// FILE from the command line is a path of this machine; without it, the host's fixed index.
+IndexSource ChooseIndex(Args args, FileSystem& host_files, FileSystem& native_files) {
+  if (args.size() > 1) return {args[1], native_files};
+  return {std::string(IndexPath), host_files};
+}
+
+// Streams the chosen index through visit; reports a failure on err.
+std::optional<GridSummary> VisitIndex(const IndexSource& source, const RecordVisitor& visit,
+                                      std::ostream& err) {
+  auto opened = source.files.OpenInput(source.path);
+  if (!opened) {
+    err << "vexa-index: cannot open " << source.path << ": " << opened.error().reason << '\n';
+    return std::nullopt;
+  }
+  Result<GridSummary> summary = ForEachRecord(**opened, visit);
+  if (!summary) {
+    err << "vexa-index: cannot read " << source.path << ": " << summary.error().reason << '\n';
+    return std::nullopt;
+  }
+  return summary.value();
+}
+
+// ---- the table ----------------------------------------------------------------------------
+
+std::string TrimRight(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+std::string PadRight(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string PadLeft(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+// The shortest text that reads back as the same float.
+std::string FormatSize(float value) {
+  std::array<char, 32> buffer{};
+  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return ec == std::errc() ? std::string(buffer.data(), end) : std::string("?");
+}
+
+std::string Hex2(std::uint8_t value) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  return {kDigits[value >> 4U], kDigits[value & 0x0FU]};
+}
+
+std::string FormatCode(std::uint8_t code) {
+  if (code == kCodeNone) return "-";
+  if (code > 0x20 && code < 0x7F) return std::string(1, static_cast<char>(code));
+  return "0x" + Hex2(code);
+}
+
+constexpr std::size_t kSizeWidth = 10;
+
+std::string TableHeader() {
+  return PadRight("Name", index_field::kNameSize) + "  " +
+         PadRight("Description", index_field::kDescriptionSize) + "  " +
+         PadRight("Date", index_field::kDateSize) + "  U  " + PadLeft("X", kSizeWidth) + " " +
+         PadLeft("Y", kSizeWidth) + " " + PadLeft("Z", kSizeWidth) + "  Mk  Code";
+}
+
+std::string TableRow(const IndexRecord& record) {
+  return PadRight(TrimRight(record.EntryName), index_field::kNameSize) + "  " +
+         PadRight(TrimRight(record.EntryDescription), index_field::kDescriptionSize) + "  " +
+         PadRight(record.EntryDate, index_field::kDateSize) + "  " + record.EntryUnits + "  " +
+         PadLeft(FormatSize(record.EntrySizeX), kSizeWidth) + " " +
+         PadLeft(FormatSize(record.EntrySizeY), kSizeWidth) + " " +
+         PadLeft(FormatSize(record.EntrySizeZ), kSizeWidth) + "  " + Hex2(record.EntryMarkers) +
+         "  " + FormatCode(record.EntryCode);
+}
+
+void ReportExtraBytes(const IndexSource& source, const GridSummary& summary, std::ostream& out) {
+  out << source.path << ": " << summary.extra_bytes
+      << " bytes at the end do not form a whole record of " << kIndexRecordSize << " bytes\n";
+}
+
+int ListIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::ostream& out,
+              std::ostream& err) {
+  const IndexSource source = ChooseIndex(args, host_files, native_files);
+  out << TableHeader() << '\n';
+  auto summary = VisitIndex(
+      source,
+      [&out](std::uint64_t, RecordView record) {
+        out << TableRow(DecodeIndexRecord(record)) << '\n';
+      },
+      err);
+  if (!summary) return kToolUsage;
+  if (summary->extra_bytes == 0) return kToolOk;
+  ReportExtraBytes(source, *summary, err);
+  return kToolFault;
+}
+
+// ---- check --------------------------------------------------------------------------------
+
+struct OrderFault {
+  std::uint64_t number = 0;  // the first record of the pair
+  std::string key;
+  std::string next_key;
+};
+
+struct CheckFindings {
+  std::string previous_key;
+  std::optional<OrderFault> order_fault;
+  std::map<std::string, std::vector<std::uint64_t>> records_by_key;
+
+  void Take(std::uint64_t number, RecordView record) {
+    std::string key = RecordKey(record);
+    if (number > 1 && !order_fault && IndexKeyLess(key, previous_key)) {
+      order_fault = OrderFault{number - 1, previous_key, key};
+    }
+    records_by_key[key].push_back(number);
+    previous_key = std::move(key);
+  }
+};
+
+bool ReportLength(const GridSummary& summary, std::ostream& out) {
+  const std::uint64_t length = summary.records * kIndexRecordSize + summary.extra_bytes;
+  out << "Length: " << length << " bytes, " << summary.records << " records: ";
+  if (summary.extra_bytes == 0) {
+    out << "a multiple of " << kIndexRecordSize << "\n";
+    return true;
+  }
+  out << "not a multiple of " << kIndexRecordSize << " (" << summary.extra_bytes
+      << " bytes over)\n";
+  return false;
+}
+
+bool ReportOrder(const CheckFindings& findings, std::ostream& out) {
+  if (!findings.order_fault) {
+    out << "Order: ascending\n";
+    return true;
+  }
+  const OrderFault& fault = *findings.order_fault;
+  out << "Order: not ascending: record " << fault.number << " \"" << fault.key
+      << "\" sorts after record " << fault.number + 1 << " \"" << fault.next_key << "\"\n";
+  return false;
+}
+
+bool ReportDuplicates(const CheckFindings& findings, std::ostream& out) {
+  bool clean = true;
+  for (const auto& [key, numbers] : findings.records_by_key) {
+    if (numbers.size() < 2) continue;
+    out << (clean ? "Duplicates:" : "           ") << " \"" << key << "\" in records";
+    for (std::size_t i = 0; i < numbers.size(); ++i) out << (i == 0 ? " " : ", ") << numbers[i];
+    out << '\n';
+    clean = false;
+  }
+  if (clean) out << "Duplicates: none\n";
+  return clean;
+}
+
+int CheckIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::ostream& out,
+               std::ostream& err) {
+  const IndexSource source = ChooseIndex(args, host_files, native_files);
+  CheckFindings findings;
+  auto summary = VisitIndex(
+      source,
+      [&findings](std::uint64_t number, RecordView record) { findings.Take(number, record); }, err);
+  if (!summary) return kToolUsage;
+  out << "Index: " << source.path << '\n';
+  bool clean = ReportLength(*summary, out);
+  clean = ReportOrder(findings, out) && clean;
+  clean = ReportDuplicates(findings, out) && clean;
+  out << (clean ? "Result: clean\n" : "Result: faults found\n");
+  return clean ? kToolOk : kToolFault;
+}
+
+// ---- scan ---------------------------------------------------------------------------------
+
+class ToolScanEvents : public LineScannerEvents {
+ public:
+  explicit ToolScanEvents(HeaderInfo& info) : info_(info) {}
+  void OnLine(LineScanner& scanner) override { AnalyseHeaderLine(scanner, info_); }
+  void OnError(LineScanner&) override { failed_ = true; }
+  bool failed() const { return failed_; }
+
+ private:
+  HeaderInfo& info_;
+  bool failed_ = false;
+};
+
+// The last component of a path written with "/" or "\".
+std::string_view FileNameOf(std::string_view path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+const char* YesNo(bool value) { return value ? "yes" : "no"; }
+
+void PrintHeaderInfo(const HeaderInfo& info, std::ostream& out) {
+  out << "HasG81:      " << YesNo(info.HasG81) << '\n'
+      << "HasG88:      " << YesNo(info.HasG88) << '\n'
+      << "HasG85G86:   " << YesNo(info.HasG85G86) << '\n'
+      << "HasPFlag:    " << YesNo(info.HasPFlag) << '\n'
+      << "UnitsCode:   \"" << info.UnitsCode << "\"\n"
+      << "Description: \"" << info.Description << "\"\n"
+      << "PFlags:      " << info.PFlags << '\n'
+      << "SizeX:       " << FormatSize(info.SizeX) << '\n'
+      << "SizeY:       " << FormatSize(info.SizeY) << '\n'
+      << "SizeZ:       " << FormatSize(info.SizeZ) << '\n';
+}
+
+// Sixteen bytes a line, each line led by the decimal offset of its first byte.
+void PrintHexDump(const IndexRecordBytes& bytes, std::ostream& out) {
+  constexpr std::size_t kPerLine = 16;
+  for (std::size_t start = 0; start < bytes.size(); start += kPerLine) {
+    out << PadLeft(std::to_string(start), 2) << ':';
+    for (std::size_t i = start; i < std::min(start + kPerLine, bytes.size()); ++i) {
+      out << ' ' << Hex2(static_cast<std::uint8_t>(bytes[i]));
+    }
+    out << '\n';
+  }
+}
+
+int ScanSource(Args args, FileSystem& native_files, platform::Clock& clock, std::ostream& out,
+               std::ostream& err) {
+  const std::string& source = args[1];
+  const std::string id = platform::UpperAnsiText(args.size() > 2 ? args[2] : FileNameOf(source));
+  LineScanner scanner(native_files);
+  scanner.SetFileName(source);
+  HeaderInfo info;
+  ToolScanEvents events(info);
+  scanner.Run(events);
+  if (events.failed()) {
+    err << "vexa-index: cannot read " << source << ": (" << scanner.ErrorNumber() << ") "
+        << scanner.ErrorReason() << '\n';
+    return kToolUsage;
+  }
+  out << "Source:      " << source << '\n';
+  PrintHeaderInfo(info, out);
+  const IndexRecordBytes bytes = EncodeIndexRecord(BuildIndexRecord(id, info, clock.Today()));
+  out << "\nRecord for " << id << ":\n" << TableHeader() << '\n';
+  out << TableRow(DecodeIndexRecord(bytes)) << "\n\n";
+  PrintHexDump(bytes, out);
+  return kToolOk;
+}
+
+}  // namespace
+
+int RunIndexTool(std::span<const std::string> args, platform::FileSystem& host_files,
+                 platform::FileSystem& native_files, platform::Clock& clock, std::ostream& out,
+                 std::ostream& err) {
+  const std::string command = args.empty() ? std::string() : args[0];
+  if ((command == "list" || command == "check") && args.size() <= 2) {
+    return command == "list" ? ListIndex(args, host_files, native_files, out, err)
+                             : CheckIndex(args, host_files, native_files, out, err);
+  }
+  if (command == "scan" && (args.size() == 2 || args.size() == 3)) {
+    return ScanSource(args, native_files, clock, out, err);
+  }
+  err << kUsage;
+  return kToolUsage;
+}
+
+}  // namespace vexa
