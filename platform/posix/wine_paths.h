@@ -5,7 +5,8 @@
 //   $HOME/.wine. A drive without such an entry holds no files.
 // - a path rooted without a drive ("\SRG\00\7") lies on the drive of the current directory,
 //   or on Z: when the current directory lies under no other drive;
-// - a path that is neither is relative to the current directory;
+// - a path that is neither is relative to the current directory, and so is "C:name" when the
+//   current directory lies on C: (else it starts at C:'s root);
 // - "\" and "/" both separate; "." and ".." are taken lexically and never climb above the
 //   drive's root;
 // - where a component has no exact match, a match that differs only in letter case (ANSI
@@ -29,8 +30,9 @@ class WinePaths {
   // The native path of a host path. Fails with kNotFound when its drive does not exist.
   Result<std::string> Resolve(std::string_view host_path) const;
 
-  // The host path of a native absolute path: on the drive whose root is its longest prefix,
-  // Z: considered last. nullopt when no drive holds it.
+  // The host path ("C:\a\b", a drive's root as "C:\") of a native absolute path without "."
+  // or ".." components: on the drive whose root (the real path of its dosdevices entry) is its
+  // longest prefix, Z: considered last. nullopt when no drive holds it.
   std::optional<std::string> ToHostPath(std::string_view native_path) const;
 
   const std::string& prefix() const { return prefix_; }

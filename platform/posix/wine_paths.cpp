@@ -1,0 +1,230 @@
+#include "platform/posix/wine_paths.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/ansi_text.h"
+#include "platform/posix/posix_errors.h"
+
+namespace vexa::platform::posix {
+namespace {
+
+using Parts = std::vector<std::string>;
+
+// Where a host path starts: a native folder that ".." never leaves, and the components
+// below it.
+struct Anchor {
+  std::string root;
+  Parts parts;
+};
+
+// A native path on a drive: its letter and its components below the drive's root.
+struct DriveLocation {
+  char letter = 0;
+  Parts parts;
+};
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Adds one component the way Windows reads a path: "." stays, ".." goes up but never above
+// the root, empty components (doubled separators) are skipped.
+void AddComponent(Parts& parts, std::string_view component) {
+  if (component.empty() || component == ".") return;
+  if (component == "..") {
+    if (!parts.empty()) parts.pop_back();
+    return;
+  }
+  parts.emplace_back(component);
+}
+
+void AddComponents(Parts& parts, std::string_view text, bool host_separators) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    bool end = i == text.size() || text[i] == '/' || (host_separators && text[i] == '\\');
+    if (!end) continue;
+    AddComponent(parts, text.substr(start, i - start));
+    start = i + 1;
+  }
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  return path.append(name);
+}
+
+std::string DriveLink(const std::string& prefix, char letter) {
+  return prefix + "/dosdevices/" + LowerLetter(letter) + ":";
+}
+
+std::optional<std::string> RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+// The rest of path below folder root, or nullopt when path does not lie in it.
+std::optional<std::string_view> RestUnder(std::string_view path, std::string_view root) {
+  if (root == "/") return path.substr(1);
+  if (path.substr(0, root.size()) != root) return std::nullopt;
+  std::string_view rest = path.substr(root.size());
+  if (rest.empty()) return rest;
+  if (rest.front() != '/') return std::nullopt;
+  return rest.substr(1);
+}
+
+// The drive that holds native_path (absolute, without "." or ".." components): the one whose
+// root is its longest prefix, with Z: (normally the whole machine) only when no other does.
+std::optional<DriveLocation> LocateOnDrive(const std::string& prefix, std::string_view native) {
+  if (native.empty() || native.front() != '/') return std::nullopt;
+  std::optional<DriveLocation> best;
+  std::size_t best_root_length = 0;
+  for (char letter : std::string_view("abcdefghijklmnopqrstuvwxyz")) {
+    if (letter == 'z' && best) break;
+    std::optional<std::string> root = RealPath(DriveLink(prefix, letter));
+    if (!root) continue;
+    std::optional<std::string_view> rest = RestUnder(native, *root);
+    if (!rest || (best && root->size() <= best_root_length)) continue;
+    best = DriveLocation{letter, {}};
+    AddComponents(best->parts, *rest, false);
+    best_root_length = root->size();
+  }
+  return best;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// The name in folder that matches name: the name itself when it exists, else an entry that
+// differs only in letter case (the first in byte order, so the choice is stable).
+std::optional<std::string> FindEntry(const std::string& folder, const std::string& name) {
+  struct stat info;
+  if (lstat(Join(folder, name).c_str(), &info) == 0) return name;
+  if (errno != ENOENT) return std::nullopt;
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  if (!dir) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = readdir(dir.get())) {
+    std::string_view entry_name(entry->d_name);
+    if (!EqualsIgnoreCaseAnsi(entry_name, name)) continue;
+    if (!found || entry_name < *found) found = std::string(entry_name);
+  }
+  return found;
+}
+
+// The native path of anchor's components, each taking the spelling found on disk. Once a
+// component does not exist, nothing below it can, so the rest keep the case given.
+std::string MatchOnDisk(const Anchor& anchor) {
+  std::string native = anchor.root;
+  bool folder_exists = true;
+  for (const std::string& part : anchor.parts) {
+    std::optional<std::string> found;
+    if (folder_exists) found = FindEntry(native, part);
+    folder_exists = found.has_value();
+    native = Join(native, found ? *found : part);
+  }
+  return native;
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+std::string HomeDirectory() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  std::vector<char> buffer(16384);
+  passwd entry;
+  passwd* result = nullptr;
+  getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result);
+  return result != nullptr && result->pw_dir != nullptr ? result->pw_dir : "/";
+}
+
+}  // namespace
+
+WinePaths::WinePaths(std::string prefix, std::string cwd)
+    : prefix_(WithoutTrailingSlashes(std::move(prefix))),
+      cwd_(WithoutTrailingSlashes(std::move(cwd))) {}
+
+WinePaths WinePaths::FromEnvironment() {
+  std::string cwd = CurrentDirectory();
+  std::string prefix;
+  if (const char* env = std::getenv("WINEPREFIX"); env != nullptr && *env != '\0') {
+    prefix = env;
+  } else {
+    prefix = HomeDirectory() + "/.wine";
+  }
+  if (prefix.front() != '/') prefix = Join(cwd, prefix);
+  return WinePaths(std::move(prefix), std::move(cwd));
+}
+
+Result<std::string> WinePaths::Resolve(std::string_view host_path) const {
+  if (host_path.empty()) return ErrnoError(ENOENT);
+  if (host_path.find('\0') != std::string_view::npos) return ErrnoError(EINVAL);
+
+  std::optional<DriveLocation> cwd_drive = LocateOnDrive(prefix_, cwd_);
+  std::optional<char> letter;
+  std::string_view rest = host_path;
+  Parts base;
+  if (host_path.size() >= 2 && host_path[1] == ':' && IsDriveLetter(host_path[0])) {
+    letter = LowerLetter(host_path[0]);
+    rest = host_path.substr(2);
+    // "C:name" is relative to the current directory when that lies on C:, else to C:'s root.
+    bool on_cwd_drive = cwd_drive && cwd_drive->letter == *letter;
+    if ((rest.empty() || !IsSeparator(rest.front())) && on_cwd_drive) base = cwd_drive->parts;
+  } else if (IsSeparator(host_path.front())) {
+    letter = cwd_drive ? cwd_drive->letter : 'z';
+  } else if (cwd_drive) {
+    letter = cwd_drive->letter;
+    base = cwd_drive->parts;
+  }
+
+  Anchor anchor{"/", std::move(base)};
+  if (letter) {
+    anchor.root = DriveLink(prefix_, *letter);
+    struct stat info;
+    if (stat(anchor.root.c_str(), &info) != 0) return ErrnoError(errno, anchor.root);
+  } else {
+    AddComponents(anchor.parts, cwd_, false);  // a current directory on no drive at all
+  }
+  AddComponents(anchor.parts, rest, true);
+  return MatchOnDisk(anchor);
+}
+
+std::optional<std::string> WinePaths::ToHostPath(std::string_view native_path) const {
+  std::optional<DriveLocation> location =
+      LocateOnDrive(prefix_, WithoutTrailingSlashes(std::string(native_path)));
+  if (!location) return std::nullopt;
+  std::string host{UpperLetter(location->letter), ':', '\\'};
+  for (std::size_t i = 0; i < location->parts.size(); ++i) {
+    if (i > 0) host += '\\';
+    host += location->parts[i];
+  }
+  return host;
+}
+
+}  // namespace vexa::platform::posix
