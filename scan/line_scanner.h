@@ -8,7 +8,9 @@
 // line too; every other byte, NUL included, is an ordinary character. Empty lines raise the
 // line event as well.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,10 +60,18 @@ class LineScanner {
   const std::string& ErrorReason() const { return error_reason_; }
 
  private:
+  // Read block size; a line longer than this is gathered in carry_.
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+  void SplitBlock(std::string_view block, LineScannerEvents& events);
+  void RaiseLine(std::string_view line, LineScannerEvents& events);
+  void RaiseError(const platform::Error& error, LineScannerEvents& events);
+
   platform::FileSystem& files_;
   std::string file_name_;
-  std::string line_;
-  std::string carry_;
+  std::unique_ptr<char[]> block_;  // the one read buffer, kept for the scanner's life
+  std::string carry_;              // the start of a line that runs past the end of a block
+  std::string_view line_;          // into block_ or carry_
   char separator_ = ' ';
   std::int16_t error_number_ = 0;
   std::string error_reason_;

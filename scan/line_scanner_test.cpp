@@ -1,0 +1,226 @@
+#include "scan/line_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+
+namespace vexa {
+namespace {
+
+using platform::Error;
+using platform::ErrorKind;
+
+// Records every event; a line handler may look at the scanner while its line is current.
+class RecordingEvents : public LineScannerEvents {
+ public:
+  std::function<void(LineScanner&)> on_line;
+  std::vector<std::string> lines;
+  std::vector<std::int16_t> errors;
+  int events_after_error = 0;
+
+  void OnLine(LineScanner& scanner) override {
+    if (!errors.empty()) ++events_after_error;
+    lines.emplace_back(scanner.CurrentLine());
+    if (on_line) on_line(scanner);
+  }
+  void OnError(LineScanner& scanner) override {
+    if (!errors.empty()) ++events_after_error;
+    errors.push_back(scanner.ErrorNumber());
+  }
+};
+
+class LineScannerTest : public ::testing::Test {
+ protected:
+  RecordingEvents Scan(const std::string& content, std::size_t block_limit = 0) {
+    fake_.files.Put("D:\\CNC\\SRG\\3\\BRACKET", content);
+    fake_.files.SetInputBlockLimit(block_limit);
+    scanner_.SetFileName("D:\\CNC\\SRG\\3\\BRACKET");
+    RecordingEvents events;
+    scanner_.Run(events);
+    return events;
+  }
+
+  platform::fake::FakePlatform fake_;
+  LineScanner scanner_{fake_.files};
+};
+
+struct SplitCase {
+  std::string content;
+  std::vector<std::string> lines;
+};
+
+// Every case is read with blocks cut at many places, so that an LF, a CRLF or a line start
+// falls on every block edge.
+TEST_F(LineScannerTest, SplitsLinesWhereverTheBlocksEnd) {
+  using namespace std::string_literals;
+  const SplitCase cases[] = {
+      {"", {}},
+      {"G1 X1\nG1 X2\n", {"G1 X1", "G1 X2"}},
+      {"G1 X1\r\nG1 X2\r\n", {"G1 X1", "G1 X2"}},
+      {"G1 X1\nlast", {"G1 X1", "last"}},
+      {"G1 X1\r\nlast", {"G1 X1", "last"}},
+      {"\n\n", {"", ""}},
+      {"\r\n\r\nx", {"", "", "x"}},
+      {"a\n\nb\n", {"a", "", "b"}},
+      {"a\0b\nc\0\n"s, {"a\0b"s, "c\0"s}},
+      {"a\rb\n", {"a\rb"}},
+      {"a\r\r\n", {"a\r"}},
+      {"\r", {"\r"}},
+      {"end\r", {"end\r"}},
+      {"  G81 X10  \n", {"  G81 X10  "}},
+  };
+  for (std::size_t limit : {0, 1, 2, 3, 5}) {
+    for (const SplitCase& c : cases) {
+      SCOPED_TRACE("block limit " + std::to_string(limit) + ", content \"" + c.content + "\"");
+      RecordingEvents events = Scan(c.content, limit);
+      EXPECT_EQ(events.lines, c.lines);
+      EXPECT_TRUE(events.errors.empty());
+    }
+  }
+}
+
+TEST_F(LineScannerTest, LinesLongerThanTheReadBlockArriveWhole) {
+  const std::string long_line(3 * 1024 * 1024 + 17, 'x');
+  const std::string with_cr = std::string(1024 * 1024 - 1, 'y') + "\r";
+  RecordingEvents events = Scan("a\n" + long_line + "\n" + with_cr + "\nb\n" + long_line);
+  EXPECT_EQ(events.lines,
+            (std::vector<std::string>{"a", long_line, with_cr.substr(0, with_cr.size() - 1), "b",
+                                      long_line}));
+}
+
+TEST_F(LineScannerTest, ScansTheSameScannerAgainFromTheStart) {
+  EXPECT_EQ(Scan("one\ntwo-without-end", 4).lines,
+            (std::vector<std::string>{"one", "two-without-end"}));
+  EXPECT_EQ(Scan("three\n", 4).lines, (std::vector<std::string>{"three"}));
+}
+
+struct FailureCase {
+  Error error;
+  std::int16_t number;
+};
+
+TEST_F(LineScannerTest, AFileThatCannotBeOpenedRaisesOneErrorEventWithItsNumber) {
+  const FailureCase cases[] = {
+      {{ErrorKind::kNotFound, "No such file or directory"}, kScanFileNotFound},
+      {{ErrorKind::kAccessDenied, "Permission denied"}, kScanPermissionDenied},
+      {{ErrorKind::kIsDirectory, "Is a directory"}, kScanPathAccessError},
+      {{ErrorKind::kIo, "Input/output error"}, kScanDeviceError},
+      {{ErrorKind::kOther, "Stale file handle"}, kScanDeviceError},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.error.reason);
+    platform::fake::FakePlatform fake;
+    fake.files.Put("C:\\src", "G81\n");
+    fake.files.FailPath("C:\\src", c.error);
+    LineScanner scanner(fake.files);
+    scanner.SetFileName("C:\\src");
+    RecordingEvents events;
+    scanner.Run(events);
+    EXPECT_TRUE(events.lines.empty());
+    EXPECT_EQ(events.errors, std::vector<std::int16_t>{c.number});
+    EXPECT_EQ(scanner.ErrorNumber(), c.number);
+    EXPECT_EQ(scanner.ErrorReason(), c.error.reason);
+  }
+}
+
+TEST_F(LineScannerTest, MissingFileAndDirectoryGiveTheirNumbers) {
+  fake_.files.AddDirectory("C:\\folder");
+  for (const auto& [path, number] : {std::pair{"C:\\missing", kScanFileNotFound},
+                                     std::pair{"C:\\folder", kScanPathAccessError}}) {
+    SCOPED_TRACE(path);
+    scanner_.SetFileName(path);
+    RecordingEvents events;
+    scanner_.Run(events);
+    EXPECT_TRUE(events.lines.empty());
+    EXPECT_EQ(events.errors, std::vector<std::int16_t>{number});
+  }
+}
+
+// A file system whose one input file delivers its first block and then fails.
+class FailingAfterFirstBlock : public platform::FileSystem {
+ public:
+  platform::Result<std::string> ReadFile(std::string_view) override { return Unused(); }
+  platform::Status ReplaceFile(std::string_view, std::string_view) override { return Unused(); }
+  platform::Result<std::unique_ptr<platform::RecordFile>> OpenRecordFile(
+      std::string_view) override {
+    return Unused();
+  }
+  bool IsFile(std::string_view) override { return true; }
+  platform::Result<std::unique_ptr<platform::InputFile>> OpenInput(std::string_view) override {
+    return std::unique_ptr<platform::InputFile>(std::make_unique<Input>());
+  }
+
+ private:
+  static Error Unused() { return {ErrorKind::kInvalid, "not used"}; }
+  class Input : public platform::InputFile {
+   public:
+    platform::Result<std::size_t> Read(std::span<char> out) override {
+      if (done_) return Error{ErrorKind::kIo, "Input/output error"};
+      done_ = true;
+      const std::string block = "G81\nG150 (CUT OFF";
+      std::copy(block.begin(), block.end(), out.begin());
+      return block.size();
+    }
+
+   private:
+    bool done_ = false;
+  };
+};
+
+TEST(LineScannerReadFailureTest, ReadFailureEndsTheScanWithoutTheUnfinishedLine) {
+  FailingAfterFirstBlock files;
+  LineScanner scanner(files);
+  scanner.SetFileName("C:\\src");
+  RecordingEvents events;
+  scanner.Run(events);
+  EXPECT_EQ(events.lines, std::vector<std::string>{"G81"});
+  EXPECT_EQ(events.errors, std::vector<std::int16_t>{kScanDeviceError});
+  EXPECT_EQ(events.events_after_error, 0);
+  EXPECT_EQ(scanner.ErrorReason(), "Input/output error");
+}
+
+struct FieldCase {
+  std::string line;
+  char separator;
+  int number;
+  std::string expected;
+};
+
+TEST_F(LineScannerTest, FieldsAreCutAtTheSeparator) {
+  const FieldCase cases[] = {
+      {"G70 X100.5 Y200 Z18", 'X', 2, "100.5 Y200 Z18"},
+      {"G70 X100.5 Y200 Z18", 'Y', 2, "200 Z18"},
+      {"G70 X100.5 Y200 Z18", 'X', 1, "G70 "},
+      {"G71 Y50", 'X', 2, ""},
+      {"G71 Y50", 'X', 1, "G71 Y50"},
+      {"a,b,c", ',', 2, "b"},
+      {"a,b,c", ',', 3, "c"},
+      {"a,b,c", ',', 4, ""},
+      {"a,,b", ',', 2, ""},
+      {"a,", ',', 2, ""},
+      {",a", ',', 1, ""},
+      {"x1 X2 X3", 'X', 2, "2 "},
+      {"x1 x2", 'X', 2, ""},
+      {"a,b", ',', 0, ""},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.line + " / " + c.separator + " / " + std::to_string(c.number));
+    std::string got = "<no line>";
+    fake_.files.Put("C:\\f", c.line + "\r\n");
+    scanner_.SetFileName("C:\\f");
+    RecordingEvents events;
+    events.on_line = [&](LineScanner& s) {
+      s.SetSeparator(c.separator);
+      got = std::string(s.Field(c.number));
+    };
+    scanner_.Run(events);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vexa
