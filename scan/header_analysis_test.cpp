@@ -1,0 +1,181 @@
+#include "scan/header_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+
+namespace vexa {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Every field, so that a mismatch shows which one differs.
+std::string Describe(const HeaderInfo& info) {
+  std::ostringstream out;
+  out.precision(9);
+  out << "G81=" << info.HasG81 << " G88=" << info.HasG88 << " G85G86=" << info.HasG85G86
+      << " units=\"" << info.UnitsCode << "\" description=\"" << info.Description
+      << "\" PFlags=" << info.PFlags << " HasPFlag=" << info.HasPFlag << " size=" << info.SizeX
+      << "," << info.SizeY << "," << info.SizeZ;
+  return out.str();
+}
+
+class HeaderAnalysisTest : public ::testing::Test {
+ protected:
+  // Scans content as the source of program A123, the way an import does.
+  HeaderScanEvents ScanSource(const std::string& content) {
+    fake_.files.Put(kSource, content);
+    fake_.files.SetInputBlockLimit(7);
+    ctx_.ProgramId = "A123";
+    ctx_.Awk1.SetFileName(kSource);
+    HeaderScanEvents events(ctx_);
+    ctx_.Awk1.Run(events);
+    return events;
+  }
+
+  static constexpr const char* kSource = "D:\\CNC\\SRG\\A\\123";
+  platform::fake::FakePlatform fake_;
+  Context ctx_{fake_.View()};
+};
+
+// The expected facts of a case, named field by field; everything not named stays initial.
+struct Facts {
+  HeaderInfo info;
+  Facts& G81() { return info.HasG81 = true, *this; }
+  Facts& G88() { return info.HasG88 = true, *this; }
+  Facts& G85G86() { return info.HasG85G86 = true, *this; }
+  Facts& Units(std::string code) { return info.UnitsCode = std::move(code), *this; }
+  Facts& Description(std::string text) { return info.Description = std::move(text), *this; }
+  Facts& Markers(std::int16_t bits, bool has_flag) {
+    info.PFlags = bits;
+    info.HasPFlag = has_flag;
+    return *this;
+  }
+  Facts& Sizes(float x, float y, float z) {
+    info.SizeX = x;
+    info.SizeY = y;
+    info.SizeZ = z;
+    return *this;
+  }
+};
+
+struct HeaderCase {
+  std::vector<std::string> lines;
+  HeaderInfo expected;
+};
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string content;
+  for (const std::string& line : lines) content += line + "\n";
+  return content;
+}
+
+TEST(HeaderLineRulesTest, LinesSetTheHeaderFacts) {
+  const HeaderCase cases[] = {
+      // The codes must open the line, in capitals, after spaces only.
+      {{"  G81 X10"}, Facts().G81().info},
+      {{"\tG81 X10"}, {}},
+      {{"g81", "N10 G81", " G 81", "G8"}, {}},
+      {{"G810"}, Facts().G81().info},
+      {{"G88"}, Facts().G88().info},
+      {{"G85 R2"}, Facts().G85G86().info},
+      {{"G86"}, Facts().G85G86().info},
+      {{"G81", "G1 X0", "", "   "}, Facts().G81().info},
+      // Description of the last G150 line.
+      {{"G150 (BRACKET 7)"}, Facts().Description("BRACKET 7").info},
+      {{"G150 ( BRACKET 7 )"}, Facts().Description("BRACKET 7 ").info},
+      {{"G150 BRACKET"}, Facts().Description("G150 BRACKE").info},
+      {{"G150 (A (B))  "}, Facts().Description("A (B)").info},
+      {{"G1500 (X)"}, Facts().Description("X").info},
+      {{"G150 (FIRST)", "G150 (SECOND)"}, Facts().Description("SECOND").info},
+      {{"G150 (OLD)", "G150 ()"}, Facts().Description("").info},
+      {{"G150 (OLD)", "G150 ("}, Facts().Description("").info},
+      {{"G150 (OLD)", "G150 (    "}, Facts().Description("").info},
+      {{"G150"}, Facts().Description("G15").info},
+      {{"G15 (NOT A DESCRIPTION)"}, {}},
+      // Markers anywhere in a line; the bits form a set.
+      {{"G1 X10 P12"}, Facts().Markers(1, true).info},
+      {{"(SEE P3)"}, Facts().Markers(4, true).info},
+      {{"P5"}, Facts().Markers(16, false).info},
+      {{"M98 P4", "P2"}, Facts().Markers(10, true).info},
+      {{"P1", "P1 P1", "XP1"}, Facts().Markers(1, true).info},
+      {{"P1P2P3P4P5", "P1"}, Facts().Markers(31, true).info},
+      {{"p1 P0 P6 P", "PP"}, {}},
+      // Units and sizes; the last G70/G71 line sets all three sizes.
+      {{"G70 X100.5 Y200 Z18"}, Facts().Units("I").Sizes(100.5F, 200, 18).info},
+      {{"G70 X100.5 Y200 Z18", "G71 Y50"}, Facts().Units("M").Sizes(0, 50, 0).info},
+      {{"G70 X1 2.5 Y3"}, Facts().Units("I").Sizes(12.5F, 3, 0).info},
+      {{"G71 X5E2 Y1 Z1"}, Facts().Units("M").Sizes(500, 1, 1).info},
+      {{"G71 X-0.5 Y,5 Z1e39"}, Facts().Units("M").Sizes(-0.5F, 0, kInf).info},
+      {{"G71 X0.1"}, Facts().Units("M").Sizes(0.1F, 0, 0).info},
+      {{"G70 X1", "G1 X99 Y99 Z99"}, Facts().Units("I").Sizes(1, 0, 0).info},
+      {{"N1 G70 X5"}, {}},
+      // All rules on one line.
+      {{" G70 X2 (P2) "}, Facts().Units("I").Markers(2, true).Sizes(2, 0, 0).info},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE("lines: " + Join(c.lines));
+    HeaderInfo info;
+    platform::fake::FakePlatform fake;
+    fake.files.Put("C:\\src", Join(c.lines));
+    LineScanner scanner(fake.files);
+    scanner.SetFileName("C:\\src");
+    struct : LineScannerEvents {
+      HeaderInfo* info = nullptr;
+      void OnLine(LineScanner& s) override { AnalyseHeaderLine(s, *info); }
+      void OnError(LineScanner&) override { ADD_FAILURE() << "unexpected scan error"; }
+    } events;
+    events.info = &info;
+    scanner.Run(events);
+    EXPECT_EQ(Describe(info), Describe(c.expected));
+  }
+}
+
+TEST_F(HeaderAnalysisTest, AnImportScanFillsTheContextsHeaderInfo) {
+  HeaderScanEvents events =
+      ScanSource("%\r\nG71 X600 Y400.25 Z18\r\nG150 (SIDE PANEL)\r\nG81 P2\r\nG85\r\nM30 P5\r\n");
+  EXPECT_FALSE(events.failed());
+  EXPECT_TRUE(fake_.messages.shown.empty());
+  const HeaderInfo expected = Facts()
+                                  .G81()
+                                  .G85G86()
+                                  .Units("M")
+                                  .Description("SIDE PANEL")
+                                  .Markers(18, true)
+                                  .Sizes(600, 400.25F, 18)
+                                  .info;
+  EXPECT_EQ(Describe(ctx_.headerInfo), Describe(expected));
+}
+
+TEST_F(HeaderAnalysisTest, AnUnreadableSourceIsReportedAndMarksTheScanFailed) {
+  struct FailureCase {
+    platform::ErrorKind kind;
+    std::string text;
+  };
+  const FailureCase cases[] = {
+      {platform::ErrorKind::kNotFound, "File Error  (53)  A123"},
+      {platform::ErrorKind::kIsDirectory, "File Error  (75)  A123"},
+      {platform::ErrorKind::kAccessDenied, "File Error  (70)  A123"},
+      {platform::ErrorKind::kIo, "File Error  (57)  A123"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    fake_.messages.shown.clear();
+    fake_.files.FailPath(kSource, {c.kind, "reason"});
+    HeaderScanEvents events = ScanSource("G81 P1\n");
+    EXPECT_TRUE(events.failed());
+    ASSERT_EQ(fake_.messages.shown.size(), 1U);
+    EXPECT_EQ(fake_.messages.shown[0].text, c.text);
+    EXPECT_EQ(fake_.messages.shown[0].caption, "Vexa");
+    EXPECT_EQ(fake_.messages.shown[0].style, platform::box::kExclamation | platform::box::kOkOnly);
+    EXPECT_EQ(Describe(ctx_.headerInfo), Describe(HeaderInfo{}));
+  }
+}
+
+}  // namespace
+}  // namespace vexa
