@@ -10,6 +10,10 @@ enum ExitStatus : int {
   kExitIndexIoError = 3,   // the index file could not be opened, read or written
   kExitIndexDamaged = 4,   // the index file's length is not a multiple of 82; left untouched
   kExitOtherInstance = 5,  // another instance runs for this host installation; nothing done
+  // The index was updated, but the editor did not open and save every queued program (it
+  // could not be started, a title check failed, the operator stopped, or keys could not be
+  // sent); the editor settings were put back.
+  kExitEditorIncomplete = 6,
 };
 
 }  // namespace vexa
