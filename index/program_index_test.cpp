@@ -1,0 +1,253 @@
+#include "index/program_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+
+namespace vexa {
+namespace {
+
+using platform::fake::FakePlatform;
+
+// A stored record, told apart from every other by its name and description.
+std::string OldRecord(const std::string& name) {
+  IndexRecord record;
+  record.EntryName = name;
+  record.EntryDescription = "old " + name;
+  record.EntryDate = "01/01/01";
+  record.EntrySizeX = 1.5F;
+  const IndexRecordBytes bytes = EncodeIndexRecord(record);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string Concat(const std::vector<std::string>& records) {
+  std::string out;
+  for (const std::string& r : records) out += r;
+  return out;
+}
+
+// The slots written to the index, in the order of the writes, counting from 1.
+std::vector<std::uint64_t> WrittenSlots(const platform::fake::EventLog& log) {
+  const std::string prefix =
+      "record-write " + platform::fake::FakeFileSystem::Key(IndexPath) + " @";
+  std::vector<std::uint64_t> slots;
+  for (const std::string& entry : log) {
+    if (entry.rfind(prefix, 0) != 0) continue;
+    slots.push_back(std::stoull(entry.substr(prefix.size())) / kIndexRecordSize + 1);
+  }
+  return slots;
+}
+
+struct Fixture {
+  FakePlatform fake;
+  Context ctx{fake.View()};
+
+  explicit Fixture(std::string program_id) {
+    ctx.ProgramId = std::move(program_id);
+    ctx.headerInfo.Description = "NEW";
+    fake.clock.today = {2024, 3, 9};
+  }
+  std::string NewRecord() const {
+    const IndexRecordBytes bytes =
+        EncodeIndexRecord(BuildIndexRecord(ctx.ProgramId, ctx.headerInfo, {2024, 3, 9}));
+    return {bytes.begin(), bytes.end()};
+  }
+  std::optional<std::string> Index() const { return fake.files.Get(IndexPath); }
+};
+
+constexpr int kNew = -1;  // the new record in an expected layout
+
+struct UpdateCase {
+  const char* what;
+  std::optional<std::vector<std::string>> stored;  // nullopt: no index file
+  std::string program_id;
+  std::vector<int> layout;  // old record numbers (from 0) or kNew, slot by slot
+  std::vector<std::uint64_t> writes;
+};
+
+const UpdateCase kUpdateCases[] = {
+    {"no file", std::nullopt, "A100", {kNew}, {1}},
+    {"empty file", std::vector<std::string>{}, "A100", {kNew}, {1}},
+    {"replace in the middle", {{"A100", "B200", "C300"}}, "B200", {0, kNew, 2}, {2}},
+    {"insert at the front", {{"A100", "B200", "C300"}}, "A050", {kNew, 0, 1, 2}, {4, 3, 2, 1}},
+    {"insert in the middle", {{"A100", "B200", "C300"}}, "B150", {0, kNew, 1, 2}, {4, 3, 2}},
+    {"insert before the last", {{"A100", "B200", "C300"}}, "C000", {0, 1, kNew, 2}, {4, 3}},
+    {"append", {{"A100", "B200", "C300"}}, "Z999", {0, 1, 2, kNew}, {4}},
+    {"lower-case stored name", {{"a100", "B200"}}, "A100", {kNew, 1}, {1}},
+    {"padded stored name", {{"  A100", "B200"}}, "A100", {kNew, 1}, {1}},
+    {"blank name sorts first", {{"", "B200"}}, "A100", {0, kNew, 1}, {3, 2}},
+    {"A1 before A10", {{"A10"}}, "A1", {kNew, 0}, {2, 1}},
+    {"A10 after A1", {{"A1", "A2"}}, "A10", {0, kNew, 1}, {3, 2}},
+    {"bytes above 0x7F sort last", {{"Z", "\xC9TAU"}}, "\xC0", {0, kNew, 1}, {3, 2}},
+    {"unsorted file", {{"C300", "A100", "B200"}}, "B200", {kNew, 0, 1, 2}, {4, 3, 2, 1}},
+    {"duplicates: first replaced",
+     {{"A100", "B200", "B200", "C300"}},
+     "B200",
+     {0, kNew, 2, 3},
+     {2}},
+    {"long id refreshed in place",
+     {{"A", "ABCDEFGHIJKL", "B"}},
+     "ABCDEFGHIJKLMNO",
+     {0, kNew, 2},
+     {2}},
+    {"id with blanks refreshed", {{"A100", "B200"}}, " B200  ", {0, kNew}, {2}},
+};
+
+TEST(UpdateProgramIndexTest, AddsOrReplacesInNameOrder) {
+  for (const UpdateCase& c : kUpdateCases) {
+    SCOPED_TRACE(c.what);
+    Fixture f(c.program_id);
+    std::vector<std::string> old;
+    if (c.stored) {
+      for (const std::string& name : *c.stored) old.push_back(OldRecord(name));
+      f.fake.files.Put(IndexPath, Concat(old));
+    }
+    EXPECT_EQ(UpdateProgramIndex(f.ctx), kExitOk);
+
+    std::vector<std::string> expected;
+    for (int slot : c.layout) expected.push_back(slot == kNew ? f.NewRecord() : old.at(slot));
+    EXPECT_EQ(f.Index(), Concat(expected));
+    EXPECT_EQ(WrittenSlots(f.fake.log), c.writes);
+    EXPECT_EQ(f.fake.log.back(), "record-close " + platform::fake::FakeFileSystem::Key(IndexPath));
+    EXPECT_TRUE(f.fake.messages.shown.empty());
+  }
+}
+
+TEST(UpdateProgramIndexTest, QueuesTheIdWithoutTrailingBlanks) {
+  Fixture f("3BRACKET  ");
+  EXPECT_EQ(UpdateProgramIndex(f.ctx), kExitOk);
+  EXPECT_EQ(f.ctx.ProgramQueue, (std::vector<std::string>{"", "3BRACKET"}));
+  // The stored name is the identifier as given, cut to the field.
+  EXPECT_EQ(f.Index()->substr(0, 12), "3BRACKET    ");
+}
+
+TEST(UpdateProgramIndexTest, LeavesADamagedFileUntouched) {
+  Fixture f("A100");
+  const std::string damaged = OldRecord("B200") + "x";
+  f.fake.files.Put(IndexPath, damaged);
+  EXPECT_EQ(UpdateProgramIndex(f.ctx), kExitIndexDamaged);
+  EXPECT_EQ(f.Index(), damaged);
+  EXPECT_TRUE(WrittenSlots(f.fake.log).empty());
+  ASSERT_EQ(f.fake.messages.shown.size(), 1U);
+  EXPECT_EQ(f.fake.messages.shown[0].text, "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
+  EXPECT_EQ(f.fake.messages.shown[0].caption, "Vexa");
+  EXPECT_EQ(f.fake.messages.shown[0].style, platform::box::kExclamation);
+  EXPECT_EQ(f.ctx.ProgramQueue.back(), "A100");
+}
+
+struct IoFailureCase {
+  const char* what;
+  bool fail_open;
+  int fail_write_from;
+  std::string text;
+};
+
+TEST(UpdateProgramIndexTest, ReportsAFileThatCannotBeOpenedOrWritten) {
+  const IoFailureCase cases[] = {
+      {"open", true, 0,
+       "Cannot open the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: Permission denied"},
+      {"write", false, 1,
+       "Cannot write the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: No space left on "
+       "device"},
+  };
+  for (const IoFailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f("A050");
+    const std::string before = OldRecord("A100") + OldRecord("B200");
+    f.fake.files.Put(IndexPath, before);
+    if (c.fail_open) {
+      f.fake.files.FailPath(IndexPath, {platform::ErrorKind::kAccessDenied, "Permission denied"});
+    }
+    if (c.fail_write_from > 0) f.fake.files.FailRecordWriteFrom(c.fail_write_from);
+    EXPECT_EQ(UpdateProgramIndex(f.ctx), kExitIndexIoError);
+    ASSERT_EQ(f.fake.messages.shown.size(), 1U);
+    EXPECT_EQ(f.fake.messages.shown[0].text, c.text);
+    EXPECT_EQ(f.fake.messages.shown[0].caption, "Vexa");
+    EXPECT_EQ(f.fake.messages.shown[0].style, platform::box::kCritical);
+    EXPECT_EQ(f.Index(), before);
+    EXPECT_EQ(f.ctx.ProgramQueue.back(), "A050");
+  }
+}
+
+// A write that fails at any point of an insertion (a full disk, or a crash there) leaves every
+// old record in the file at least once, and the file a whole number of records, each of them
+// either an old record or the new one.
+TEST(UpdateProgramIndexTest, AFailedWriteDuringAnInsertionLosesNoRecord) {
+  const std::vector<std::string> names = {"A100", "B200", "C300", "D400", "E500"};
+  std::vector<std::string> old;
+  for (const std::string& name : names) old.push_back(OldRecord(name));
+  const int kWritesOfTheInsertion = 5;  // slots 6, 5, 4, 3, then the new record into 2
+  for (int k = 1; k <= kWritesOfTheInsertion + 1; ++k) {
+    SCOPED_TRACE("failing from write " + std::to_string(k));
+    Fixture f("B150");
+    f.fake.files.Put(IndexPath, Concat(old));
+    f.fake.files.FailRecordWriteFrom(k);
+    const ExitStatus status = UpdateProgramIndex(f.ctx);
+    EXPECT_EQ(status, k <= kWritesOfTheInsertion ? kExitIndexIoError : kExitOk);
+
+    const std::string after = *f.Index();
+    ASSERT_EQ(after.size() % kIndexRecordSize, 0U);
+    std::vector<std::string> slots;
+    for (std::size_t at = 0; at < after.size(); at += kIndexRecordSize) {
+      slots.push_back(after.substr(at, kIndexRecordSize));
+    }
+    EXPECT_EQ(slots[0], old[0]);  // before the insertion point: never written
+    for (const std::string& slot : slots) {
+      EXPECT_TRUE(slot == f.NewRecord() || std::count(old.begin(), old.end(), slot) == 1);
+    }
+    for (const std::string& record : old) {
+      EXPECT_NE(std::find(slots.begin(), slots.end(), record), slots.end());
+    }
+  }
+}
+
+// Counts the reads of each record, over a file of the fakes.
+class ReadCountingFile : public platform::RecordFile {
+ public:
+  explicit ReadCountingFile(platform::RecordFile& file) : file_(file) {}
+  std::uint64_t Size() const override { return file_.Size(); }
+  platform::Status Read(std::uint64_t offset, std::span<char> out) override {
+    ++reads[offset];
+    return file_.Read(offset, out);
+  }
+  platform::Status Write(std::uint64_t offset, std::span<const char> data) override {
+    return file_.Write(offset, data);
+  }
+  platform::Status Close() override { return file_.Close(); }
+  std::map<std::uint64_t, int> reads;
+
+ private:
+  platform::RecordFile& file_;
+};
+
+TEST(AddOrReplaceRecordTest, ReadsEachRecordAtMostOnce) {
+  const std::pair<std::string, IndexChange::Kind> cases[] = {
+      {"A050", IndexChange::Kind::kInserted},
+      {"C000", IndexChange::Kind::kInserted},
+      {"Z999", IndexChange::Kind::kAppended},
+      {"D400", IndexChange::Kind::kReplaced},
+  };
+  for (const auto& [name, kind] : cases) {
+    SCOPED_TRACE(name);
+    FakePlatform fake;
+    fake.files.Put("INDEX", OldRecord("A100") + OldRecord("B200") + OldRecord("C300") +
+                                OldRecord("D400") + OldRecord("E500"));
+    auto opened = fake.files.OpenRecordFile("INDEX");
+    ASSERT_TRUE(opened.ok());
+    ReadCountingFile file(**opened);
+    IndexRecordBytes record{};
+    auto change = AddOrReplaceRecord(file, name, record);
+    ASSERT_TRUE(change.ok());
+    EXPECT_EQ(change->kind, kind);
+    for (const auto& [offset, count] : file.reads) EXPECT_EQ(count, 1) << "offset " << offset;
+  }
+}
+
+}  // namespace
+}  // namespace vexa
