@@ -79,15 +79,20 @@ IndexSource ChooseIndex(Args args, FileSystem& host_files, FileSystem& native_fi
   return {std::string(IndexPath), host_files};
 }
 
-// Streams the chosen index through visit; reports a failure on err.
-std::optional<GridSummary> VisitIndex(const IndexSource& source, const RecordVisitor& visit,
-                                      std::ostream& err) {
+// Opens the chosen index for reading; reports a failure on err.
+std::unique_ptr<InputFile> OpenIndex(const IndexSource& source, std::ostream& err) {
   auto opened = source.files.OpenInput(source.path);
   if (!opened) {
     err << "vexa-index: cannot open " << source.path << ": " << opened.error().reason << '\n';
-    return std::nullopt;
+    return nullptr;
   }
-  Result<GridSummary> summary = ForEachRecord(**opened, visit);
+  return std::move(opened.value());
+}
+
+// Streams an opened index through visit; reports a failure on err.
+std::optional<GridSummary> VisitIndex(const IndexSource& source, InputFile& in,
+                                      const RecordVisitor& visit, std::ostream& err) {
+  Result<GridSummary> summary = ForEachRecord(in, visit);
   if (!summary) {
     err << "vexa-index: cannot read " << source.path << ": " << summary.error().reason << '\n';
     return std::nullopt;
@@ -157,9 +162,11 @@ void ReportExtraBytes(const IndexSource& source, const GridSummary& summary, std
 int ListIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::ostream& out,
               std::ostream& err) {
   const IndexSource source = ChooseIndex(args, host_files, native_files);
+  std::unique_ptr<InputFile> in = OpenIndex(source, err);
+  if (!in) return kToolUsage;
   out << TableHeader() << '\n';
   auto summary = VisitIndex(
-      source,
+      source, *in,
       [&out](std::uint64_t, RecordView record) {
         out << TableRow(DecodeIndexRecord(record)) << '\n';
       },
@@ -232,9 +239,11 @@ bool ReportDuplicates(const CheckFindings& findings, std::ostream& out) {
 int CheckIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::ostream& out,
                std::ostream& err) {
   const IndexSource source = ChooseIndex(args, host_files, native_files);
+  std::unique_ptr<InputFile> in = OpenIndex(source, err);
+  if (!in) return kToolUsage;
   CheckFindings findings;
   auto summary = VisitIndex(
-      source,
+      source, *in,
       [&findings](std::uint64_t number, RecordView record) { findings.Take(number, record); }, err);
   if (!summary) return kToolUsage;
   out << "Index: " << source.path << '\n';

@@ -1,0 +1,233 @@
+#include "index/index_tool.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "index/index_record.h"
+#include "index/program_index.h"
+#include "platform/fake/fake_platform.h"
+
+namespace vexa {
+namespace {
+
+using platform::fake::FakeFileSystem;
+using platform::fake::FakePlatform;
+using ::testing::HasSubstr;
+
+std::string StoredRecord(const std::string& name, const std::string& description = "") {
+  IndexRecord record;
+  record.EntryName = name;
+  record.EntryDescription = description;
+  record.EntryDate = "08/07/02";
+  const IndexRecordBytes bytes = EncodeIndexRecord(record);
+  return {bytes.begin(), bytes.end()};
+}
+
+struct ToolRun {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+// The host's files are the fake platform's; the machine's own files a second fake.
+struct Tool {
+  FakePlatform host;
+  platform::fake::EventLog native_log;
+  FakeFileSystem native{native_log};
+
+  ToolRun Run(std::vector<std::string> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    ToolRun run;
+    run.status = RunIndexTool(args, host.files, native, host.clock, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+  }
+  // Whether anything asked to write or to open for writing.
+  bool WroteAnything() const {
+    for (const auto* log : {&host.log, &native_log}) {
+      for (const std::string& entry : *log) {
+        if (entry.starts_with("record-") || entry.starts_with("replace")) return true;
+      }
+    }
+    return false;
+  }
+};
+
+std::string Fixture() {
+  IndexRecord flange;
+  flange.EntryName = "1flange";
+  flange.EntryDescription = "FLANGE 120";
+  flange.EntryDate = "03/14/02";
+  flange.EntryUnits = 'M';
+  flange.EntrySizeX = 120.0F;
+  flange.EntrySizeY = 0.1F;
+  flange.EntrySizeZ = -2.5F;
+  flange.EntryMarkers = 0xA5;
+  flange.EntryCode = 'N';
+  IndexRecord housing;
+  housing.EntryName = "  5HOUSING";
+  housing.EntryDate = "11/20/02";
+  const IndexRecordBytes a = EncodeIndexRecord(flange);
+  const IndexRecordBytes b = EncodeIndexRecord(housing);
+  return std::string(a.begin(), a.end()) + std::string(b.begin(), b.end());
+}
+
+const std::string kFixtureTable =
+    "Name          Description                Date      U           X          Y          Z  Mk  "
+    "Code\n"
+    "1flange       FLANGE 120                 03/14/02  M         120        0.1       -2.5  A5  "
+    "N\n"
+    "  5HOUSING                               11/20/02              0          0          0  A0  "
+    "-\n";
+
+TEST(IndexToolTest, ListPrintsOneRowPerRecordWhateverTheReadBlocks) {
+  for (std::size_t block_limit : {0, 1, 81, 83}) {
+    SCOPED_TRACE(block_limit);
+    Tool tool;
+    tool.native.Put("/tmp/INDICE.PRG", Fixture());
+    tool.native.SetInputBlockLimit(block_limit);
+    const ToolRun run = tool.Run({"list", "/tmp/INDICE.PRG"});
+    EXPECT_EQ(run.status, kToolOk);
+    EXPECT_EQ(run.out, kFixtureTable);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(tool.WroteAnything());
+  }
+}
+
+TEST(IndexToolTest, FileOnTheCommandLineIsOfThisMachineElseTheHostsIndex) {
+  Tool tool;
+  tool.host.files.Put(IndexPath, StoredRecord("HOSTPROG"));
+  tool.native.Put("/srv/copy.prg", StoredRecord("COPYPROG"));
+  EXPECT_THAT(tool.Run({"list"}).out, HasSubstr("\nHOSTPROG "));
+  EXPECT_THAT(tool.Run({"list", "/srv/copy.prg"}).out, HasSubstr("\nCOPYPROG "));
+  EXPECT_THAT(tool.Run({"check"}).out, HasSubstr(std::string(IndexPath)));
+  EXPECT_FALSE(tool.WroteAnything());
+}
+
+struct CheckCase {
+  const char* what;
+  std::string content;
+  int status;
+  std::vector<std::string> lines;
+};
+
+TEST(IndexToolTest, CheckReportsLengthOrderAndDuplicates) {
+  const std::string a = StoredRecord("A100");
+  const std::string b = StoredRecord("B200");
+  const std::string c = StoredRecord("C300");
+  const CheckCase cases[] = {
+      {"clean",
+       a + b + c,
+       kToolOk,
+       {"Length: 246 bytes, 3 records: a multiple of 82", "Order: ascending", "Duplicates: none",
+        "Result: clean"}},
+      {"empty", "", kToolOk, {"Length: 0 bytes, 0 records: a multiple of 82", "Result: clean"}},
+      {"one byte over",
+       a + b + "x",
+       kToolFault,
+       {"Length: 165 bytes, 2 records: not a multiple of 82 (1 bytes over)", "Order: ascending",
+        "Result: faults found"}},
+      {"out of order",
+       a + c + b + StoredRecord("A050"),
+       kToolFault,
+       {"Order: not ascending: record 2 \"C300\" sorts after record 3 \"B200\"", "Duplicates: none",
+        "Result: faults found"}},
+      {"duplicates by key",
+       StoredRecord(" a100") + a + b + StoredRecord("b200") + c,
+       kToolFault,
+       {"Order: ascending", "Duplicates: \"A100\" in records 1, 2",
+        "            \"B200\" in records 3, 4", "Result: faults found"}},
+      {"duplicates apart",
+       b + a + b,
+       kToolFault,
+       {"Order: not ascending: record 1 \"B200\" sorts after record 2 \"A100\"",
+        "Duplicates: \"B200\" in records 1, 3"}},
+  };
+  for (const CheckCase& cc : cases) {
+    SCOPED_TRACE(cc.what);
+    Tool tool;
+    tool.native.Put("idx", cc.content);
+    const ToolRun run = tool.Run({"check", "idx"});
+    EXPECT_EQ(run.status, cc.status);
+    for (const std::string& line : cc.lines) EXPECT_THAT(run.out, HasSubstr(line + "\n"));
+  }
+}
+
+TEST(IndexToolTest, ListMarksBytesBeyondTheLastRecord) {
+  Tool tool;
+  tool.native.Put("idx", StoredRecord("A100") + "xyz");
+  const ToolRun run = tool.Run({"list", "idx"});
+  EXPECT_EQ(run.status, kToolFault);
+  EXPECT_THAT(run.out, HasSubstr("\nA100 "));
+  EXPECT_THAT(run.err, HasSubstr("3 bytes at the end do not form a whole record"));
+}
+
+struct ErrorCase {
+  std::vector<std::string> args;
+  std::string err;
+};
+
+TEST(IndexToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
+  const ErrorCase cases[] = {
+      {{}, "usage: vexa-index list [FILE]"},
+      {{"show"}, "usage:"},
+      {{"list", "a", "b"}, "usage:"},
+      {{"check", "a", "b"}, "usage:"},
+      {{"scan"}, "usage:"},
+      {{"scan", "s", "ID", "more"}, "usage:"},
+      {{"list", "/missing"}, "vexa-index: cannot open /missing: No such file or directory"},
+      {{"check", "/missing"}, "vexa-index: cannot open /missing: No such file or directory"},
+      {{"list"}, "cannot open C:\\Winner90\\mod1\\sorg\\INDICE.PRG"},
+      {{"scan", "/missing.nc"}, "vexa-index: cannot read /missing.nc: (53)"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Tool tool;
+    const ToolRun run = tool.Run(c.args);
+    EXPECT_EQ(run.status, kToolUsage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr(c.err));
+  }
+}
+
+TEST(IndexToolTest, ScanShowsTheHeaderFactsAndTheRecordWithoutWriting) {
+  Tool tool;
+  tool.native.Put("/cnc/srg/3/bracket",
+                  "G71 X100.5 Y0.1 Z-2.5\r\nG150 (BRACKET FOR PUMP)\r\nG81 X1 P1 P3\r\n");
+  const ToolRun run = tool.Run({"scan", "/cnc/srg/3/bracket", "3bracket"});
+  EXPECT_EQ(run.status, kToolOk);
+  for (const std::string line : {
+           "HasG81:      yes",
+           "HasPFlag:    yes",
+           "UnitsCode:   \"M\"",
+           "Description: \"BRACKET FOR PUMP\"",
+           "PFlags:      5",
+           "SizeX:       100.5",
+           "3BRACKET      BRACKET FOR PUMP           08/07/02  M       100.5        0.1       "
+           "-2.5  A5  N",
+           " 0: 33 42 52 41 43 4B 45 54 20 20 20 20 20 42 52 41",
+           "48: 00 00 00 00 00 4D 00 00 C9 42 CD CC CC 3D 00 00",
+           "64: 20 C0 00 00 00 00 01 00 A5 00 4E 00 00 A0 00 4E",
+           "80: 0D 0A",
+       }) {
+    EXPECT_THAT(run.out, HasSubstr(line + "\n"));
+  }
+  EXPECT_FALSE(tool.WroteAnything());
+}
+
+TEST(IndexToolTest, ScanNamesTheRecordAfterTheSourceFileByDefault) {
+  Tool tool;
+  tool.native.Put("/cnc/srg/3/bracket.nc", "G70 X1\n");
+  const ToolRun run = tool.Run({"scan", "/cnc/srg/3/bracket.nc"});
+  EXPECT_EQ(run.status, kToolOk);
+  EXPECT_THAT(run.out, HasSubstr("\nBRACKET.NC    "));
+}
+
+}  // namespace
+}  // namespace vexa
