@@ -26,9 +26,9 @@ std::string ReadBytes(const fs::path& path) {
 std::string TodayAsIndexDate() {
   std::time_t now = std::time(nullptr);
   std::tm local = *std::localtime(&now);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year % 100);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", (local.tm_mon + 1) % 100,
+                local.tm_mday % 100, local.tm_year % 100);
   return text;
 }
 
