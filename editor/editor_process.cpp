@@ -1,0 +1,45 @@
+#include "editor/editor_process.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/message_box.h"
+
+namespace vexa {
+
+EditorHandle LaunchEditor(Context& ctx, std::string_view path, int RunEditorMode) {
+  platform::StartRequest request;
+  request.program = std::string(path);
+  request.show_state = RunEditorMode == 1 ? 0 : 1;
+  auto started = ctx.platform.processes.Start(request);
+  (void)PauseSeconds(ctx, 1.0f);
+  if (started.ok()) return std::move(started.value());
+  ctx.platform.messages.Show(std::string(path) + " Not Loaded", "Error", platform::box::kOkOnly);
+  return nullptr;
+}
+
+void WaitForEditorExit(platform::Desktop& desktop, EditorHandle& handle) {
+  if (!handle) return;
+  desktop.ProcessPendingEvents();
+  (void)handle->Wait();  // the editor is gone either way; how it ended does not matter here
+  handle.reset();
+}
+
+platform::Status PauseSeconds(Context& ctx, float seconds) {
+  float product = seconds * 1000.0f;
+  double milliseconds = std::nearbyint(static_cast<double>(product));  // ties to even
+  if (!std::isfinite(milliseconds) ||
+      milliseconds > static_cast<double>(std::numeric_limits<std::int32_t>::max()) ||
+      milliseconds < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return platform::Error{platform::ErrorKind::kInvalid,
+                           "a pause of " + std::to_string(seconds) + " seconds is out of range"};
+  }
+  auto count = static_cast<std::int32_t>(milliseconds);
+  ctx.platform.clock.Sleep(std::chrono::milliseconds(count < 0 ? 0 : count));
+  return {};
+}
+
+}  // namespace vexa

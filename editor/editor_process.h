@@ -1,0 +1,34 @@
+#pragma once
+// The lowest layer of the editor run: starting the host editor, waiting for its end, and the
+// pauses between keystrokes. Each call blocks the calling thread while it works.
+
+#include <memory>
+#include <string_view>
+
+#include "app/context.h"
+#include "platform/desktop.h"
+#include "platform/process.h"
+#include "platform/result.h"
+
+namespace vexa {
+
+// The editor process of one pass; null when there is none.
+using EditorHandle = std::unique_ptr<platform::Process>;
+
+// Starts the program at path (a host path, no arguments), hidden when RunEditorMode is 1 and
+// shown normally otherwise, then pauses one second whatever the outcome. When the start
+// fails, shows path + " Not Loaded" (caption "Error", OK only) after the pause and returns
+// null.
+EditorHandle LaunchEditor(Context& ctx, std::string_view path, int RunEditorMode);
+
+// Returns at once for a null handle. Otherwise processes the waiting window events once,
+// waits without a time limit for the editor's end and releases the handle.
+void WaitForEditorExit(platform::Desktop& desktop, EditorHandle& handle);
+
+// Sleeps seconds * 1000 milliseconds, rounded to the nearest whole number (halves to the even
+// neighbour), processing nothing meanwhile. A negative duration is no pause. A duration that
+// is not a number or does not fit a signed 32-bit count of milliseconds sleeps nothing and
+// fails with kInvalid.
+platform::Status PauseSeconds(Context& ctx, float seconds);
+
+}  // namespace vexa

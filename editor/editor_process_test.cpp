@@ -1,0 +1,89 @@
+#include "editor/editor_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/fake/fake_desktop.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/message_box.h"
+
+namespace vexa {
+namespace {
+
+struct PauseCase {
+  float seconds;
+  long long slept_ms;  // -1: no sleep, an error
+};
+
+TEST(PauseSecondsTest, SleepsWholeMillisecondsRoundedHalfToEven) {
+  const PauseCase cases[] = {
+      {0.1f, 100},
+      {0.3f, 300},
+      {0.5f, 500},
+      {1.0f, 1000},
+      {3.0f, 3000},
+      {0.0f, 0},
+      {0.0025f, 2},  // 2.5 ms: to the even neighbour
+      {0.0035f, 4},  // 3.5 ms
+      {0.0026f, 3},
+      {-1.0f, 0},  // a negative pause is no pause
+      {3e6f, -1},  // more milliseconds than a signed 32-bit count holds
+      {std::numeric_limits<float>::infinity(), -1},
+      {std::numeric_limits<float>::quiet_NaN(), -1},
+  };
+  for (const PauseCase& c : cases) {
+    platform::fake::FakePlatform fake;
+    Context ctx(fake.View());
+    platform::Status s = PauseSeconds(ctx, c.seconds);
+    if (c.slept_ms < 0) {
+      EXPECT_FALSE(s.ok()) << c.seconds;
+      EXPECT_TRUE(fake.clock.sleeps_ms.empty()) << c.seconds;
+    } else {
+      EXPECT_TRUE(s.ok()) << c.seconds;
+      EXPECT_EQ(fake.clock.sleeps_ms, std::vector<long long>{c.slept_ms}) << c.seconds;
+    }
+  }
+}
+
+TEST(LaunchEditorTest, StartsHiddenOnlyInModeOneAndPausesASecond) {
+  const std::pair<int, int> cases[] = {{0, 1}, {1, 0}, {2, 1}, {3, 1}};
+  for (const auto& [mode, show_state] : cases) {
+    platform::fake::FakePlatform fake;
+    Context ctx(fake.View());
+    EditorHandle editor = LaunchEditor(ctx, "C:\\Win ner90\\Edigraf.exe", mode);
+    EXPECT_NE(editor, nullptr);
+    ASSERT_EQ(fake.processes.started.size(), 1u);
+    const platform::StartRequest& request = fake.processes.started[0];
+    EXPECT_EQ(request.program, "C:\\Win ner90\\Edigraf.exe");  // no quotes added
+    EXPECT_TRUE(request.args.empty());
+    EXPECT_FALSE(request.native_path);
+    EXPECT_EQ(request.show_state, show_state) << "mode " << mode;
+    EXPECT_EQ(fake.clock.sleeps_ms, std::vector<long long>{1000});
+    EXPECT_TRUE(fake.messages.shown.empty());
+  }
+}
+
+TEST(LaunchEditorTest, FailedStartShowsNotLoadedAfterThePause) {
+  platform::fake::FakePlatform fake;
+  Context ctx(fake.View());
+  fake.processes.start_error = platform::Error{platform::ErrorKind::kNotFound, "missing"};
+  EXPECT_EQ(LaunchEditor(ctx, "C:\\Winner90\\Edigraf.exe", 0), nullptr);
+  EXPECT_EQ(fake.log,
+            (std::vector<std::string>{"start C:\\Winner90\\Edigraf.exe show=1", "sleep 1000",
+                                      "message Error: C:\\Winner90\\Edigraf.exe Not Loaded"}));
+  ASSERT_EQ(fake.messages.shown.size(), 1u);
+  EXPECT_EQ(fake.messages.shown[0].style, platform::box::kOkOnly);
+}
+
+TEST(WaitForEditorExitTest, NoEditorMeansNoEventPass) {
+  platform::fake::EventLog log;
+  platform::fake::FakeDesktop desktop(log);
+  EditorHandle none;
+  WaitForEditorExit(desktop, none);
+  EXPECT_EQ(desktop.event_passes, 0);
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,500 @@
+#include "editor/editor_run.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "platform/fake/fake_desktop.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+
+namespace vexa {
+namespace {
+
+using platform::box::kAnswerNo;
+using platform::box::kAnswerYes;
+
+constexpr const char* kIni = "C:\\Winner90\\TPA.INI";
+constexpr const char* kIniText =
+    "[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n[edigraf-exec]\r\nExec=1\r\n[edigraf-edit]\r\n"
+    "PincoPalla=ABC\r\n[VEXA]\r\nHideW90= 0\r\nLastUp=0\r\n";
+
+// Keeps what a run's trace must show: program starts, keystrokes, waits for the editor,
+// messages, the volume puts and the mixer. The dialogue's fixed groups read as one word each
+// when (and only when) they come exactly as they must: "open <id>" is Ctrl+O, Y, N,
+// Shift+Tab, the id, Enter, Enter, all with wait; "save" is Ctrl+S and N with wait; "close"
+// is Alt+F4 with wait; "recover" is Enter, Enter, Shift+Tab without wait, Enter, Alt+F4.
+std::vector<std::string> Condense(const std::vector<std::string>& log) {
+  std::vector<std::string> kept;
+  for (const std::string& e : log) {
+    if (e.starts_with("start ")) {
+      kept.push_back(e.ends_with("show=0") ? "start hidden" : "start shown");
+    } else if (e == "events") {
+      kept.push_back("wait");
+    } else if (e.starts_with("keys ") || e.starts_with("message ") || e.starts_with("put ")) {
+      kept.push_back(e);
+    }
+  }
+  auto ends_with_seq = [&](std::vector<std::string> tail) {
+    if (kept.size() < tail.size()) return false;
+    return std::equal(tail.begin(), tail.end(), kept.end() - static_cast<long>(tail.size()));
+  };
+  std::vector<std::string> out;
+  std::vector<std::string> all = std::move(kept);
+  kept.clear();
+  for (const std::string& e : all) {
+    kept.push_back(e);
+    const std::string enter = "keys {ENTER} wait";
+    if (ends_with_seq({enter, enter, "keys +{TAB} nowait", enter, "keys %{F4} wait"})) {
+      kept.resize(kept.size() - 5);
+      kept.push_back("recover");
+    } else if (kept.size() >= 3 && kept[kept.size() - 3].starts_with("keys ^oYN+{TAB}") &&
+               kept[kept.size() - 3].ends_with(" wait") && ends_with_seq({enter, enter})) {
+      std::string open = kept[kept.size() - 3];
+      std::string id = open.substr(15, open.size() - 15 - 5);
+      kept.resize(kept.size() - 3);
+      kept.push_back("open " + id);
+    } else if (ends_with_seq({"keys ^s wait", "keys N wait"})) {
+      kept.resize(kept.size() - 2);
+      kept.push_back("save");
+    } else if (e == "keys %{F4} wait" && !ends_with_seq({enter, "keys %{F4} wait"})) {
+      kept.back() = "close";
+    }
+  }
+  return kept;
+}
+
+// One editor run's world: the fakes, the volume component whose puts go into the shared log,
+// and a context with the host settings file in place.
+struct Harness {
+  Harness() {
+    ctx = std::make_unique<Context>(fake.View());
+    ctx->HostDir = "C:\\Winner90\\";
+    ctx->HostIniPath = kIni;
+    fake.files.Put(kIni, kIniText);
+  }
+
+  void Queue(const std::vector<std::string>& ids, std::optional<int> mode) {
+    for (const std::string& id : ids) ctx->ProgramQueue.push_back(id);
+    if (mode) ctx->HideW90.Select(*mode);
+  }
+
+  ExitStatus Run() { return DriveEditor(*ctx, desktop, volume); }
+
+  std::optional<std::string> Setting(std::string_view section, std::string_view key) {
+    return platform::GetProfileString(fake.files, kIni, section, key);
+  }
+
+  platform::fake::FakePlatform fake;
+  platform::fake::FakeDesktop desktop{fake.log};
+  platform::fake::FakeVolume mixer{fake.log};
+  MVolume volume{mixer, [this](std::int32_t id, bool value) {
+                   fake.log.push_back(std::string("put ") +
+                                      (id == kVolumeMutedDispId ? "muted" : "enabled") +
+                                      (value ? " on" : " off"));
+                 }};
+  std::unique_ptr<Context> ctx;
+};
+
+constexpr const char* kVolumeOn[] = {"put muted on", "put enabled on"};
+constexpr const char* kVolumeOff[] = {"put muted off", "put enabled off"};
+
+struct OutcomeCase {
+  const char* name;
+  std::optional<int> mode;  // the selected editor-mode option; none selected when empty
+  std::vector<std::string> queue;
+  std::vector<std::string> titles;  // the front window's title at each check, in turn
+  std::vector<int> answers;
+  bool starts_fail_after_first_keys;
+  std::vector<std::string> trace;  // between switching the volume on and off
+  ExitStatus status;
+};
+
+const std::string kAsk = "message Vexa: Binary Processing was stopped at ";
+const std::string kGoOn = "\rDo You Wish to Continue Processing?";
+const std::string kNotLoaded = "message Error: C:\\Winner90\\Edigraf.exe Not Loaded";
+
+TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
+  const OutcomeCase cases[] = {
+      {"every check passes, shown",
+       0,
+       {"A1"},
+       {"Program A1"},
+       {},
+       false,
+       {"start shown", "open A1", "save", "close", "wait"},
+       kExitOk},
+      {"every check passes, hidden",
+       1,
+       {"A1"},
+       {"Program A1"},
+       {},
+       false,
+       {"start hidden", "open A1", "save", "close", "wait"},
+       kExitOk},
+      {"every check passes, shown and left open",
+       2,
+       {"A1"},
+       {"Program A1"},
+       {},
+       false,
+       {"start shown", "open A1", "save", "wait"},
+       kExitOk},
+      {"every check passes, no option selected",
+       std::nullopt,
+       {"A1"},
+       {"Program A1"},
+       {},
+       false,
+       {"start shown", "open A1", "save", "wait"},
+       kExitOk},
+      {"two programs pass",
+       0,
+       {"A1", "B2"},
+       {"Program A1", "Program B2"},
+       {},
+       false,
+       {"start shown", "open A1", "save", "open B2", "save", "close", "wait"},
+       kExitOk},
+      {"fails before the last, hidden, Yes",
+       1,
+       {"A1", "B2"},
+       {"Editor", "Program B2"},
+       {kAnswerYes},
+       false,
+       {"start hidden", "open A1", "put muted off", "put enabled off", "recover", "wait",
+        kAsk + "A1" + kGoOn, "start shown", "open B2", "save", "close", "wait"},
+       kExitEditorIncomplete},
+      {"fails before the last, shown, No",
+       0,
+       {"A1", "B2"},
+       {"Editor"},
+       {kAnswerNo},
+       false,
+       {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn},
+       kExitEditorIncomplete},
+      {"fails before the last, left open, Yes",
+       2,
+       {"A1", "B2"},
+       {"", "Program B2"},
+       {kAnswerYes},
+       false,
+       {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn, "start shown", "open B2", "save",
+        "close", "wait"},
+       kExitEditorIncomplete},
+      {"fails twice, Yes each time",
+       0,
+       {"A1", "B2", "C3"},
+       {"x", "y", "Program C3"},
+       {kAnswerYes, kAnswerYes},
+       false,
+       {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn, "start shown", "open B2", "wait",
+        kAsk + "B2" + kGoOn, "start shown", "open C3", "save", "close", "wait"},
+       kExitEditorIncomplete},
+      {"fails on the last, hidden, then passes shown",
+       1,
+       {"A1"},
+       {"Editor", "Program A1"},
+       {},
+       false,
+       {"start hidden", "open A1", "put muted off", "put enabled off", "recover", "wait",
+        "start shown", "open A1", "save", "close", "wait"},
+       kExitOk},
+      {"fails on the last, hidden, and again shown",
+       1,
+       {"A1"},
+       {"Editor", "Editor"},
+       {},
+       false,
+       {"start hidden", "open A1", "put muted off", "put enabled off", "recover", "wait",
+        "start shown", "open A1", "wait"},
+       kExitEditorIncomplete},
+      {"fails on the last of two, hidden: the next pass starts over",
+       1,
+       {"A1", "B2"},
+       {"Program A1", "x", "Program A1", "Program B2"},
+       {},
+       false,
+       {"start hidden", "open A1", "save", "open B2", "put muted off", "put enabled off", "recover",
+        "wait", "start shown", "open A1", "save", "open B2", "save", "close", "wait"},
+       kExitOk},
+      {"fails on the last, shown",
+       0,
+       {"A1"},
+       {"Editor"},
+       {},
+       false,
+       {"start shown", "open A1", "wait"},
+       kExitEditorIncomplete},
+      {"fails on the last, left open",
+       2,
+       {"A1"},
+       {"Editor"},
+       {},
+       false,
+       {"start shown", "open A1", "wait"},
+       kExitEditorIncomplete},
+      {"cannot start in a later pass",
+       0,
+       {"A1", "B2"},
+       {"x"},
+       {kAnswerYes},
+       true,
+       {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn, "start shown", kNotLoaded},
+       kExitEditorIncomplete},
+  };
+  for (const OutcomeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.Queue(c.queue, c.mode);
+    h.desktop.titles.assign(c.titles.begin(), c.titles.end());
+    h.fake.messages.answers.assign(c.answers.begin(), c.answers.end());
+    if (c.starts_fail_after_first_keys) {
+      h.desktop.on_keys = [&h](const platform::fake::SentKeys&) {
+        h.fake.processes.start_error = platform::Error{platform::ErrorKind::kNotFound, "gone"};
+      };
+    }
+
+    EXPECT_EQ(h.Run(), c.status);
+
+    std::vector<std::string> expected(std::begin(kVolumeOn), std::end(kVolumeOn));
+    expected.insert(expected.end(), c.trace.begin(), c.trace.end());
+    expected.insert(expected.end(), std::begin(kVolumeOff), std::end(kVolumeOff));
+    EXPECT_EQ(Condense(h.fake.log), expected);
+  }
+}
+
+TEST(DriveEditorTest, EditorThatCannotStartEndsTheRunAfterTheMessage) {
+  Harness h;
+  h.Queue({"A1"}, 1);
+  h.fake.processes.start_error = platform::Error{platform::ErrorKind::kNotFound, "missing"};
+  EXPECT_EQ(h.Run(), kExitEditorIncomplete);
+  EXPECT_EQ(Condense(h.fake.log),
+            (std::vector<std::string>{"put muted on", "put enabled on", "start hidden", kNotLoaded,
+                                      "put muted off", "put enabled off"}));
+  ASSERT_EQ(h.fake.messages.shown.size(), 1u);
+  EXPECT_EQ(h.fake.messages.shown[0].caption, "Error");
+  EXPECT_EQ(h.fake.messages.shown[0].style, platform::box::kOkOnly);
+  EXPECT_EQ(h.Setting("edigraf-edit", "PincoPalla"), "ABC");
+  EXPECT_EQ(h.Setting("VEXA", "LastUp"), "0");
+}
+
+TEST(DriveEditorTest, EmptyQueueTouchesNothing) {
+  Harness h;
+  h.Queue({}, 1);
+  h.fake.log.clear();
+  EXPECT_EQ(h.Run(), kExitOk);
+  EXPECT_EQ(h.fake.log, std::vector<std::string>{});
+  EXPECT_EQ(h.fake.files.Get(kIni), kIniText);
+}
+
+// The whole dialogue of a hidden run that recovers: every keystroke with its wait, every
+// pause, the settings writes and the volume, in order.
+TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
+  Harness h;
+  h.Queue({"3BRACKET"}, 1);
+  h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=3\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n");
+  h.desktop.titles = {"Edigraf", "Edigraf - Program 3BRACKET"};
+  std::vector<std::string> settings_during_keys;
+  h.desktop.on_keys = [&](const platform::fake::SentKeys&) {
+    settings_during_keys.push_back(h.Setting("edigraf-edit", "PincoPalla").value_or("-") + "/" +
+                                   h.Setting("edigraf-exec", "Exec").value_or("-"));
+  };
+  h.fake.log.clear();
+
+  EXPECT_EQ(h.Run(), kExitOk);
+
+  std::vector<std::string> trace;
+  for (const std::string& e : h.fake.log) {
+    if (!e.starts_with("read ")) trace.push_back(e);
+  }
+  const std::string ini = "replace C:\\WINNER90\\TPA.INI";
+  const std::vector<std::string> expected = {ini,  // PincoPalla blanked
+                                             ini,  // Exec "0"
+                                             "put muted on",
+                                             "mixer mute",
+                                             "put enabled on",
+                                             "start C:\\Winner90\\Edigraf.exe show=0",
+                                             "sleep 1000",
+                                             "sleep 3000",
+                                             "keys ^oYN+{TAB}3BRACKET wait",
+                                             "keys {ENTER} wait",
+                                             "keys {ENTER} wait",
+                                             "sleep 100",
+                                             "title Edigraf",
+                                             "put muted off",
+                                             "mixer unmute",
+                                             "put enabled off",
+                                             "sleep 500",
+                                             "keys {ENTER} wait",
+                                             "keys {ENTER} wait",
+                                             "keys +{TAB} nowait",
+                                             "keys {ENTER} wait",
+                                             "keys %{F4} wait",
+                                             "events",
+                                             "start C:\\Winner90\\Edigraf.exe show=1",
+                                             "sleep 1000",
+                                             "sleep 3000",
+                                             "keys ^oYN+{TAB}3BRACKET wait",
+                                             "keys {ENTER} wait",
+                                             "keys {ENTER} wait",
+                                             "sleep 100",
+                                             "title Edigraf - Program 3BRACKET",
+                                             "keys ^s wait",
+                                             "keys N wait",
+                                             "keys %{F4} wait",
+                                             "events",
+                                             ini,  // PincoPalla put back
+                                             ini,  // LastUp "0"
+                                             "sleep 300",
+                                             "put muted off",
+                                             "put enabled off"};
+  EXPECT_EQ(trace, expected);
+  for (const std::string& s : settings_during_keys) EXPECT_EQ(s, "/0");
+  EXPECT_EQ(h.fake.files.Get(kIni),
+            "[VEXA]\r\nLastUp=0\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n[edigraf-exec]\r\n"
+            "Exec=0\r\n");
+  EXPECT_FALSE(h.mixer.muted);
+}
+
+struct TitleCase {
+  std::string title;
+  bool passes;
+};
+
+TEST(DriveEditorTest, TitleCheckLooksForProgramInTheFirst79Characters) {
+  const TitleCase cases[] = {
+      {"Program", true},
+      {"Edigraf - Program 3BRACKET", true},
+      {std::string(72, 'x') + "Program", true},  // ends at the 79th character
+      {std::string(73, 'x') + "Program", false},
+      {std::string(100, 'x') + "Program", false},
+      {"program 3bracket", false},
+      {"PROGRAM", false},
+      {"Progra", false},
+      {"", false},
+  };
+  for (const TitleCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    Harness h;
+    h.Queue({"A1"}, 0);
+    h.desktop.front_title = c.title;
+    EXPECT_EQ(h.Run(), c.passes ? kExitOk : kExitEditorIncomplete);
+    EXPECT_EQ(h.desktop.sent.size(), c.passes ? 6u : 3u);
+  }
+}
+
+struct PincoPallaCase {
+  const char* name;
+  std::optional<std::string> before;  // the key's value; missing when empty
+  std::string section_after;          // the edigraf-edit section after the run
+};
+
+TEST(DriveEditorTest, PutsPincoPallaBackAsItWas) {
+  const std::string long_value(100, 'L');
+  const PincoPallaCase cases[] = {
+      {"a value", "C:\\X\\Y.PRG", "[edigraf-edit]\r\nPincoPalla=C:\\X\\Y.PRG\r\n"},
+      {"an empty value", "", "[edigraf-edit]\r\nPincoPalla=\r\n"},
+      {"a value longer than 79 characters", long_value,
+       "[edigraf-edit]\r\nPincoPalla=" + long_value + "\r\n"},
+      {"the text END.-", "END.-", "[edigraf-edit]\r\nPincoPalla=END.-\r\n"},
+      {"a missing key", std::nullopt, "[edigraf-edit]\r\nOther=1\r\n"},
+  };
+  for (const PincoPallaCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.Queue({"A1"}, 0);
+    h.desktop.front_title = "Program A1";
+    std::string section = "[edigraf-edit]\r\n";
+    if (c.before) section += "PincoPalla=" + *c.before + "\r\n";
+    section += "Other=1\r\n";
+    h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=2\r\n" + section);
+    std::string expected_section = c.section_after;
+    if (c.before) expected_section += "Other=1\r\n";
+
+    EXPECT_EQ(h.Run(), kExitOk);
+
+    EXPECT_EQ(h.fake.files.Get(kIni),
+              "[VEXA]\r\nLastUp=0\r\n" + expected_section + "[edigraf-exec]\r\nExec=0\r\n");
+  }
+}
+
+struct DelayCase {
+  std::string setting;
+  double seconds_since_midnight;
+  float delay;
+};
+
+TEST(DriveEditorTest, StartDelayIsNoPauseUnlessItIsAUsableNumber) {
+  const DelayCase cases[] = {
+      {"3", 12 * 3600.0, 3.0f},
+      {"2.5", 12 * 3600.0, 2.5f},
+      {" 4 seconds", 12 * 3600.0, 4.0f},
+      {"3", 3.0, 3.0f},
+      {"3", 2.5, 0.0f},  // later than the time of day
+      {"", 12 * 3600.0, 0.0f},
+      {"T", 12 * 3600.0, 0.0f},
+      {"-5", 12 * 3600.0, 0.0f},
+      {"-1e999", 12 * 3600.0, 0.0f},
+      {"1e999", 12 * 3600.0, 0.0f},
+      {"1e30", 1e31, 0.0f},
+      {"3000000", 3e6, 0.0f},  // more milliseconds than a pause can take
+  };
+  for (const DelayCase& c : cases) {
+    EXPECT_EQ(StartDelayFromSetting(c.setting, c.seconds_since_midnight), c.delay)
+        << "\"" << c.setting << "\" at " << c.seconds_since_midnight;
+  }
+}
+
+TEST(DriveEditorTest, NegativeStartDelayNeverStopsTheRun) {
+  Harness h;
+  h.Queue({"A1"}, 0);
+  h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=-5\r\n");
+  h.desktop.front_title = "Program A1";
+  EXPECT_EQ(h.Run(), kExitOk);
+  EXPECT_EQ(h.fake.clock.sleeps_ms, (std::vector<long long>{1000, 0, 100, 300}));
+  EXPECT_EQ(h.Setting("VEXA", "LastUp"), "0");
+}
+
+// Whatever stops the run in the middle, the settings and the volume are put back, the volume
+// last, and the operator is told why.
+TEST(DriveEditorTest, ErrorInTheMiddlePutsEverythingBack) {
+  struct ErrorCase {
+    const char* name;
+    std::string id;
+    bool desktop_fails;
+    std::string reason;
+  };
+  const ErrorCase cases[] = {
+      {"keys cannot be sent", "A1", true, "no keyboard"},
+      {"an identifier no key can type", std::string("A\0B", 3), false, "character code 0"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.Queue({c.id}, 1);
+    h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=2\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n");
+    if (c.desktop_fails) {
+      h.desktop.send_error = platform::Error{platform::ErrorKind::kUnavailable, "no keyboard"};
+    }
+    EXPECT_EQ(h.Run(), kExitEditorIncomplete);
+    const std::vector<std::string> log = h.fake.log;
+
+    EXPECT_EQ(h.Setting("edigraf-edit", "PincoPalla"), "ABC");
+    EXPECT_EQ(h.Setting("VEXA", "LastUp"), "0");
+    EXPECT_FALSE(h.mixer.muted);
+    // The volume goes off last; then the operator is told.
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "put enabled off");
+    EXPECT_TRUE(log.back().starts_with("message Vexa: The editor run was stopped: "));
+    EXPECT_NE(log.back().find(c.reason), std::string::npos) << log.back();
+    ASSERT_EQ(h.fake.messages.shown.size(), 1u);
+    EXPECT_EQ(h.fake.messages.shown[0].style, platform::box::kCritical);
+    EXPECT_TRUE(h.desktop.sent.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,86 @@
+#include "editor/volume.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_desktop.h"
+
+namespace vexa {
+namespace {
+
+struct Put {
+  std::int32_t id;
+  bool value;
+  bool operator==(const Put&) const = default;
+};
+
+TEST(MVolumeTest, SetVolumePropertiesPutsBothPropertiesInOrder) {
+  platform::fake::EventLog log;
+  platform::fake::FakeVolume mixer(log);
+  std::vector<Put> puts;
+  MVolume volume(mixer, [&](std::int32_t id, bool value) { puts.push_back({id, value}); });
+  ASSERT_TRUE(SetVolumeProperties(volume, true).ok());
+  ASSERT_TRUE(SetVolumeProperties(volume, false).ok());
+  EXPECT_EQ(puts,
+            (std::vector<Put>{
+                {0x68030005, true}, {0x68030004, true}, {0x68030005, false}, {0x68030004, false}}));
+}
+
+struct MuteCase {
+  const char* name;
+  bool muted_before;
+  std::vector<bool> calls;  // SetVolumeProperties values, in turn
+  std::vector<bool> muted_after_each;
+};
+
+// The output is silent while the component is on and as it was found once it is off, however
+// often it is switched off (a run switches it off after a failed check and again at its end).
+TEST(MVolumeTest, SilencesAndPutsTheEarlierStateBack) {
+  const MuteCase cases[] = {
+      {"sound on before", false, {true, false}, {true, false}},
+      {"already muted before", true, {true, false}, {true, true}},
+      {"switched off twice", false, {true, false, false}, {true, false, false}},
+      {"switched on twice keeps the first state", false, {true, true, false}, {true, true, false}},
+      {"off without on changes nothing", true, {false}, {true}},
+  };
+  for (const MuteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::fake::EventLog log;
+    platform::fake::FakeVolume mixer(log);
+    mixer.muted = c.muted_before;
+    MVolume volume(mixer);
+    for (std::size_t i = 0; i < c.calls.size(); ++i) {
+      ASSERT_TRUE(SetVolumeProperties(volume, c.calls[i]).ok());
+      EXPECT_EQ(mixer.muted, c.muted_after_each[i]) << "after call " << i;
+      EXPECT_EQ(volume.Muted(), c.calls[i]);
+      EXPECT_EQ(volume.Enabled(), c.calls[i]);
+    }
+  }
+}
+
+TEST(MVolumeTest, SwitchingEnabledOffAlonePutsTheSoundBack) {
+  platform::fake::EventLog log;
+  platform::fake::FakeVolume mixer(log);
+  MVolume volume(mixer);
+  ASSERT_TRUE(volume.PutProperty(kVolumeMutedDispId, true).ok());
+  ASSERT_TRUE(mixer.muted);
+  ASSERT_TRUE(volume.PutProperty(kVolumeEnabledDispId, false).ok());
+  EXPECT_FALSE(mixer.muted);
+}
+
+TEST(MVolumeTest, RejectsUnknownPropertiesAndReportsMixerFailures) {
+  platform::fake::EventLog log;
+  platform::fake::FakeVolume mixer(log);
+  MVolume volume(mixer);
+  platform::Status unknown = volume.PutProperty(0x68030006, true);
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error().kind, platform::ErrorKind::kInvalid);
+
+  mixer.error = platform::Error{platform::ErrorKind::kIo, "mixer gone"};
+  platform::Status failed = SetVolumeProperties(volume, true);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().reason, "mixer gone");
+  EXPECT_TRUE(volume.Enabled());  // the second put was made all the same
+}
+
+}  // namespace
+}  // namespace vexa
