@@ -8,6 +8,7 @@
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 
 namespace vexa::platform {
 
@@ -18,6 +19,7 @@ struct Platform {
   InstanceLock& instance;
   AppInfo& app;
   Processes& processes;
+  Registry& registry;
 };
 
 }  // namespace vexa::platform

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_registry.h"
 #include "platform/platform.h"
 
 namespace vexa::platform::fake {
@@ -128,6 +129,7 @@ class FakePlatform {
   FakeInstanceLock instance;
   FakeAppInfo app;
   FakeProcesses processes{log};
+  FakeRegistry registry{log};
 };
 
 }  // namespace vexa::platform::fake

@@ -10,6 +10,7 @@
 #include "platform/posix/posix_instance_lock.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/wine_paths.h"
+#include "platform/posix/wine_registry.h"
 
 namespace vexa::platform {
 
@@ -19,7 +20,8 @@ struct SystemPlatform::Parts {
         native_files(posix::MakeNativeFileSystem()),
         app(paths),
         instance(paths.prefix()),
-        processes(paths) {}
+        processes(paths),
+        registry(*native_files, paths.prefix()) {}
 
   std::unique_ptr<FileSystem> host_files;
   std::unique_ptr<FileSystem> native_files;
@@ -28,6 +30,7 @@ struct SystemPlatform::Parts {
   posix::PosixAppInfo app;
   posix::PosixInstanceLock instance;
   posix::PosixProcesses processes;
+  posix::WineRegistry registry;
 };
 
 SystemPlatform::SystemPlatform()
@@ -36,8 +39,8 @@ SystemPlatform::SystemPlatform()
 SystemPlatform::~SystemPlatform() = default;
 
 Platform SystemPlatform::View() {
-  return Platform{*parts_->host_files, parts_->clock, parts_->messages,
-                  parts_->instance,    parts_->app,   parts_->processes};
+  return Platform{*parts_->host_files, parts_->clock,     parts_->messages, parts_->instance,
+                  parts_->app,         parts_->processes, parts_->registry};
 }
 
 FileSystem& SystemPlatform::NativeFiles() { return *parts_->native_files; }
