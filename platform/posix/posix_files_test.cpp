@@ -1,0 +1,312 @@
+#include "platform/posix/posix_files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/posix/scratch_tree_for_tests.h"
+
+namespace vexa::platform::posix {
+namespace {
+
+// Runs body in a child process in which no file may grow beyond limit bytes: a write past it
+// fails as on a full disk. Gives body's result, or 100 + the signal that ended the child.
+int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit file_size{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &file_size);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// Where two long byte strings first differ ("" when they are equal), to keep failures short.
+std::string Mismatch(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return "";
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+         ", first difference at " + std::to_string(at);
+}
+
+// Sets the process's umask for one scope.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~ScopedUmask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+// A Wine prefix "wine" with c: -> ../drive_c, and the host's files seen through it.
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.Drive("wine", 'c', "../drive_c");
+    tree_.File("wine/drive_c/Winner90/TPA.INI", "[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n");
+    tree_.Folder("wine/drive_c/Winner90/mod1/sorg");
+    files_ = MakeHostFileSystem(WinePaths(tree_.Path("wine"), tree_.root()));
+  }
+
+  std::string CDrive(const std::string& relative) const { return "wine/drive_c/" + relative; }
+
+  testing::ScratchTree tree_;
+  std::unique_ptr<FileSystem> files_;
+};
+
+TEST_F(PosixFilesTest, ReplaceFollowsLinksKeepsPermissionsAndLeavesNoTemporaryFile) {
+  // TPA.INI -> ../Shared/link (relative) -> <absolute>/Real/tpa.ini
+  tree_.File(CDrive("Real/tpa.ini"), "old");
+  chmod(tree_.Path(CDrive("Real/tpa.ini")).c_str(), 0640);
+  tree_.Link(CDrive("Shared/link"), tree_.Path(CDrive("Real/tpa.ini")));
+  std::filesystem::remove(tree_.Path(CDrive("Winner90/TPA.INI")));
+  tree_.Link(CDrive("Winner90/TPA.INI"), "../Shared/link");
+  auto names_before = [&] {
+    return std::vector{tree_.Names(CDrive("Winner90")), tree_.Names(CDrive("Shared")),
+                       tree_.Names(CDrive("Real"))};
+  };
+  auto before = names_before();
+
+  ASSERT_TRUE(files_->ReplaceFile("C:\\WINNER90\\tpa.ini", "new content").ok());
+
+  EXPECT_EQ(tree_.Content(CDrive("Real/tpa.ini")), "new content");
+  EXPECT_EQ(tree_.Mode(CDrive("Real/tpa.ini")), 0640u);
+  EXPECT_EQ(std::filesystem::read_symlink(tree_.Path(CDrive("Winner90/TPA.INI"))),
+            "../Shared/link");
+  EXPECT_TRUE(std::filesystem::is_symlink(tree_.Path(CDrive("Shared/link"))));
+  EXPECT_EQ(names_before(), before);
+}
+
+TEST_F(PosixFilesTest, ReplaceLeavesAnOpenReaderWithTheOldFile) {
+  Result<std::unique_ptr<InputFile>> reader = files_->OpenInput("C:\\Winner90\\TPA.INI");
+  ASSERT_TRUE(reader.ok());
+
+  ASSERT_TRUE(files_->ReplaceFile("C:\\Winner90\\TPA.INI", "[CNC90]\r\nDIRSOR=E:\\\r\n").ok());
+
+  char block[100];
+  Result<std::size_t> count = (*reader)->Read(block);
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(std::string(block, *count), "[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n");
+  EXPECT_EQ(files_->ReadFile("C:\\Winner90\\TPA.INI").value(), "[CNC90]\r\nDIRSOR=E:\\\r\n");
+}
+
+TEST_F(PosixFilesTest, ReplaceCreatesAMissingFileLikeAnOrdinaryCreate) {
+  tree_.Link(CDrive("Winner90/Late.ini"), "../Real/late.ini");
+  tree_.Folder(CDrive("Real"));
+  struct Case {
+    const char* host;
+    std::string written;  // where the content lands
+  };
+  const Case cases[] = {
+      {"C:\\winner90\\New.ini", CDrive("Winner90/New.ini")},
+      {"C:\\Winner90\\late.INI", CDrive("Real/late.ini")},  // a link to a file not yet there
+  };
+  ScopedUmask mask(027);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    ASSERT_TRUE(files_->ReplaceFile(c.host, "k=v\n").ok());
+    EXPECT_EQ(tree_.Content(c.written), "k=v\n");
+    EXPECT_EQ(tree_.Mode(c.written), 0640u);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(tree_.Path(CDrive("Winner90/Late.ini"))));
+}
+
+TEST_F(PosixFilesTest, ReplaceFailsWithoutLeavingAnything) {
+  tree_.Link(CDrive("Winner90/Lost.ini"), "../NoSuch/lost.ini");
+  struct Case {
+    const char* host;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"C:\\NoSuch\\TPA.INI", ErrorKind::kNotFound},
+      {"C:\\Winner90\\Lost.ini", ErrorKind::kNotFound},  // a link into a missing folder
+      {"C:\\Winner90\\mod1", ErrorKind::kIsDirectory},
+      {"Q:\\TPA.INI", ErrorKind::kNotFound},
+  };
+  auto before = tree_.Names(CDrive("Winner90"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    Status status = files_->ReplaceFile(c.host, "x");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().kind, c.kind);
+  }
+  EXPECT_EQ(tree_.Names(CDrive("Winner90")), before);
+  EXPECT_EQ(tree_.Names("wine/drive_c"), (std::set<std::string>{"Winner90"}));
+}
+
+TEST_F(PosixFilesTest, ReplaceOnAFullDiskKeepsTheOldFile) {
+  std::string old = tree_.Content(CDrive("Winner90/TPA.INI"));
+  int result = RunWithFileSizeLimit(8, [&] {
+    Status status = files_->ReplaceFile("C:\\Winner90\\TPA.INI", std::string(100, 'n'));
+    if (status.ok()) return 1;
+    return status.error().kind == ErrorKind::kNoSpace ? 0 : 2;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(tree_.Content(CDrive("Winner90/TPA.INI")), old);
+  EXPECT_EQ(tree_.Names(CDrive("Winner90")), (std::set<std::string>{"TPA.INI", "mod1"}));
+}
+
+TEST_F(PosixFilesTest, RecordFileReadsWritesAndGrows) {
+  const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
+  const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
+  Result<std::unique_ptr<RecordFile>> opened = files_->OpenRecordFile(host);
+  ASSERT_TRUE(opened.ok()) << opened.error().reason;
+  RecordFile& file = **opened;
+  EXPECT_EQ(file.Size(), 0u);
+
+  const std::string big(9000, 'E');  // takes the file across several pages
+  struct Step {
+    std::uint64_t offset;
+    std::string data;
+    std::string after;
+  };
+  const Step steps[] = {
+      {0, "AAAA", "AAAA"},            // grows an empty file
+      {4, "BBBB", "AAAABBBB"},        // appends
+      {2, "cc", "AAccBBBB"},          // inside
+      {6, "DDDD", "AAccBBDDDD"},      // partly inside, partly beyond the end
+      {10, big, "AAccBBDDDD" + big},  // grows by more than a page
+      {4097, "x", "AAccBBDDDD" + big.substr(0, 4087) + "x" + big.substr(4088)},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.after.substr(0, 12));
+    ASSERT_TRUE(file.Write(step.offset, step.data).ok());
+    ASSERT_EQ(file.Size(), step.after.size());
+    std::string read(step.after.size(), '\0');
+    ASSERT_TRUE(file.Read(0, read).ok());
+    EXPECT_EQ(Mismatch(read, step.after), "");
+    EXPECT_EQ(Mismatch(tree_.Content(native), step.after), "");  // what others see, before Close
+  }
+  const std::string final_content = steps[std::size(steps) - 1].after;
+
+  char past[4];
+  Status read_past = file.Read(file.Size() - 2, past);
+  ASSERT_FALSE(read_past.ok());
+  EXPECT_EQ(read_past.error().kind, ErrorKind::kIo);
+  Status gap = file.Write(file.Size() + 1, "x");
+  ASSERT_FALSE(gap.ok());
+  EXPECT_EQ(gap.error().kind, ErrorKind::kInvalid);
+  EXPECT_EQ(file.Size(), final_content.size());
+  ASSERT_TRUE(file.Close().ok());
+
+  Result<std::unique_ptr<RecordFile>> again =
+      files_->OpenRecordFile("c:\\winner90\\MOD1\\sorg\\indice.prg");
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ((*again)->Size(), final_content.size());
+  ASSERT_TRUE((*again)->Write(1, std::string("zz")).ok());
+  ASSERT_TRUE((*again)->Close().ok());
+  EXPECT_EQ(Mismatch(tree_.Content(native), "Azz" + final_content.substr(3)), "");
+}
+
+TEST_F(PosixFilesTest, RecordFileGrowingOnAFullDiskLeavesTheFileAsItWas) {
+  const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
+  const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
+  tree_.File(native, std::string(82, 'a') + std::string(82, 'b') + std::string(82, 'c'));
+
+  // Room for part of a fourth record only: the first write of the growth succeeds short.
+  int result = RunWithFileSizeLimit(300, [&] {
+    Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
+    if (!file.ok()) return 1;
+    Status grow = (*file)->Write(246, std::string(82, 'd'));
+    if (grow.ok() || grow.error().kind != ErrorKind::kNoSpace) return 2;
+    if ((*file)->Size() != 246) return 3;
+    if (!(*file)->Write(0, std::string(82, 'x')).ok()) return 4;  // inside: no new blocks
+    return (*file)->Close().ok() ? 0 : 5;
+  });
+
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(tree_.Content(native),
+            std::string(82, 'x') + std::string(82, 'b') + std::string(82, 'c'));
+}
+
+TEST_F(PosixFilesTest, OpeningFailsWithTheSystemsReason) {
+  using Operation = std::function<Status(FileSystem&, std::string_view)>;
+  const Operation read = [](FileSystem& f, std::string_view p) { return f.ReadFile(p).status(); };
+  const Operation input = [](FileSystem& f, std::string_view p) { return f.OpenInput(p).status(); };
+  const Operation records = [](FileSystem& f, std::string_view p) {
+    return f.OpenRecordFile(p).status();
+  };
+  struct Case {
+    const char* what;
+    const Operation& operation;
+    const char* host;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"read a folder", read, "C:\\Winner90", ErrorKind::kIsDirectory},
+      {"input from a folder", input, "C:\\Winner90\\MOD1", ErrorKind::kIsDirectory},
+      {"records in a folder", records, "C:\\Winner90\\mod1\\sorg", ErrorKind::kIsDirectory},
+      {"read a missing file", read, "C:\\Winner90\\none", ErrorKind::kNotFound},
+      {"input from a missing file", input, "C:\\Winner90\\none", ErrorKind::kNotFound},
+      {"records in a missing folder", records, "C:\\none\\INDICE.PRG", ErrorKind::kNotFound},
+      {"a missing drive", read, "Q:\\TPA.INI", ErrorKind::kNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Status status = c.operation(*files_, c.host);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().kind, c.kind);
+  }
+}
+
+TEST_F(PosixFilesTest, ErrorsNameTheNativePathOnlyWhereTheCallerDidNot) {
+  Result<std::string> host = files_->ReadFile("C:\\Winner90\\none");
+  ASSERT_FALSE(host.ok());
+  EXPECT_EQ(host.error().reason,
+            "No such file or directory (" + tree_.Path("wine/dosdevices/c:/Winner90/none") + ")");
+
+  Result<std::string> native = MakeNativeFileSystem()->ReadFile(tree_.Path("none"));
+  ASSERT_FALSE(native.ok());
+  EXPECT_EQ(native.error().reason, "No such file or directory");
+}
+
+TEST_F(PosixFilesTest, InputComesInTheCallersBlocks) {
+  std::string content;
+  for (int i = 0; i < 200000; ++i) content += static_cast<char>(i * 7 % 256);  // NULs too
+  tree_.File("big.nc", content);
+  std::unique_ptr<FileSystem> native = MakeNativeFileSystem();
+
+  Result<std::unique_ptr<InputFile>> input = native->OpenInput(tree_.Path("big.nc"));
+  ASSERT_TRUE(input.ok());
+  std::string joined;
+  std::vector<std::size_t> sizes;
+  char block[65536];
+  for (std::size_t count = 1; count != 0;) {
+    Result<std::size_t> read = (*input)->Read(block);
+    ASSERT_TRUE(read.ok());
+    count = *read;
+    sizes.push_back(count);
+    joined.append(block, count);
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{65536, 65536, 65536, 3392, 0}));
+  EXPECT_EQ(joined, content);
+  EXPECT_EQ(native->ReadFile(tree_.Path("big.nc")).value(), content);
+}
+
+TEST_F(PosixFilesTest, IsFileOnlyForNormalFiles) {
+  struct Case {
+    const char* host;
+    bool is_file;
+  };
+  const Case cases[] = {
+      {"C:\\Winner90\\TPA.INI", true}, {"c:\\WINNER90\\tpa.ini", true},  {"C:\\Winner90", false},
+      {"C:\\Winner90\\none", false},   {"Q:\\Winner90\\TPA.INI", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files_->IsFile(c.host), c.is_file) << c.host;
+  }
+}
+
+}  // namespace
+}  // namespace vexa::platform::posix
