@@ -19,6 +19,8 @@ struct StartRequest {
   int show_state = 1;
   // Variables set for the child on top of the inherited environment.
   std::vector<std::pair<std::string, std::string>> environment;
+  // The program lives on its own: destroying its Process neither waits for it nor ends it.
+  bool detached = false;
 };
 
 class Process {

@@ -17,10 +17,12 @@ namespace {
 
 class PosixProcess : public Process {
  public:
-  explicit PosixProcess(pid_t pid) : pid_(pid) {}
+  PosixProcess(pid_t pid, bool detached) : pid_(pid), detached_(detached) {}
   ~PosixProcess() override {
-    // A child that is never waited for is reaped here, so it does not linger.
-    if (pid_ > 0) (void)Wait();
+    // A child that is never waited for is reaped here, so it does not linger; a detached one
+    // only if it has ended already.
+    if (pid_ > 0 && detached_) (void)waitpid(pid_, nullptr, WNOHANG);
+    if (pid_ > 0 && !detached_) (void)Wait();
   }
   PosixProcess(const PosixProcess&) = delete;
   PosixProcess& operator=(const PosixProcess&) = delete;
@@ -39,6 +41,7 @@ class PosixProcess : public Process {
 
  private:
   pid_t pid_;
+  bool detached_;
   int exit_status_ = 0;
 };
 
@@ -86,7 +89,7 @@ Result<std::unique_ptr<Process>> PosixProcesses::Start(const StartRequest& reque
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return ErrnoError(rc);
-  return std::unique_ptr<Process>(std::make_unique<PosixProcess>(pid));
+  return std::unique_ptr<Process>(std::make_unique<PosixProcess>(pid, request.detached));
 }
 
 }  // namespace vexa::platform::posix

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "platform/posix/posix_files.h"
-#include "platform/posix/scratch_tree_for_tests.h"
 
 namespace vexa::platform::posix {
 namespace {
@@ -90,12 +93,38 @@ TEST(WineHiveKeys, AKeyWithOnlySubkeysExistsAndOthersDoNot) {
   EXPECT_FALSE(ReadWineRegistryKey("", "Software").has_value());
 }
 
-TEST(WineRegistry, ReadsTheMachineHiveOfThePrefixAndNeverWritesIt) {
-  testing::ScratchTree tree;
-  tree.File("prefix/system.reg", kHive);
-  tree.File("prefix/user.reg", "[Software\\\\Mine] 1\n\"Who\"=\"me\"\n");
-  std::unique_ptr<FileSystem> native = MakeNativeFileSystem();
-  WineRegistry reg(*native, tree.Path("prefix"));
+namespace fs = std::filesystem;
+
+// A scratch Wine prefix holding the given hive files.
+class WineRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefix_ = fs::temp_directory_path() /
+              ("vexa-registry-test-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(prefix_);
+    fs::create_directories(prefix_);
+  }
+  void TearDown() override { fs::remove_all(prefix_); }
+
+  void Hive(const char* name, const std::string& content) {
+    std::ofstream(prefix_ / name, std::ios::binary) << content;
+  }
+  std::string Content(const char* name) {
+    std::ifstream in(prefix_ / name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  std::unique_ptr<FileSystem> native_ = MakeNativeFileSystem();
+  fs::path prefix_;
+};
+
+TEST_F(WineRegistryTest, ReadsTheMachineHiveOfThePrefixAndNeverWritesIt) {
+  Hive("system.reg", kHive);
+  Hive("user.reg", "[Software\\\\Mine] 1\n\"Who\"=\"me\"\n");
+  WineRegistry reg(*native_, prefix_.string());
 
   auto key = reg.OpenKey(registry::kLocalMachine, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO");
   ASSERT_TRUE(key.ok());
@@ -111,14 +140,11 @@ TEST(WineRegistry, ReadsTheMachineHiveOfThePrefixAndNeverWritesIt) {
   EXPECT_EQ(reg.OpenKey(registry::kLocalMachine, "Software\\Missing").error().kind,
             ErrorKind::kNotFound);
   EXPECT_FALSE(reg.OpenKey(0x80000003u, "Software").ok());
-  EXPECT_EQ(tree.Content("prefix/system.reg"), kHive);
+  EXPECT_EQ(Content("system.reg"), kHive);
 }
 
-TEST(WineRegistry, APrefixWithoutHiveHasNoKeys) {
-  testing::ScratchTree tree;
-  tree.Folder("prefix");
-  std::unique_ptr<FileSystem> native = MakeNativeFileSystem();
-  WineRegistry reg(*native, tree.Path("prefix"));
+TEST_F(WineRegistryTest, APrefixWithoutHiveHasNoKeys) {
+  WineRegistry reg(*native_, prefix_.string());
   EXPECT_FALSE(reg.OpenKey(registry::kLocalMachine, "Software").ok());
 }
 

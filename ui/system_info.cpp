@@ -1,0 +1,77 @@
+#include "ui/system_info.h"
+
+#include <optional>
+
+#include "app/startup.h"
+
+namespace vexa {
+namespace {
+
+constexpr std::size_t kValueBufferSize = 1024;
+
+// The tool's path, or nullopt when the registry names none that can be used.
+std::optional<std::string> SysInfoPath(Context& ctx) {
+  platform::Registry& registry = ctx.platform.registry;
+  std::string path;
+  platform::Result<bool> read =
+      GetKeyValue(registry, platform::registry::kLocalMachine,
+                  "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", path);
+  if (!read.ok()) return std::nullopt;
+  // The tool's path is started as it stands, without an existence check; an empty one (a
+  // value of another type reads as nothing) cannot be started.
+  if (read.value()) return path.empty() ? std::nullopt : std::optional<std::string>(path);
+
+  read = GetKeyValue(registry, platform::registry::kLocalMachine,
+                     "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO", path);
+  if (!read.ok() || !read.value()) return std::nullopt;
+  path += "\\MSINFO32.EXE";
+  if (!ctx.platform.files.IsFile(path)) return std::nullopt;
+  return path;
+}
+
+// The decimal text of the number held in the value's bytes, least significant first.
+std::string NumberText(std::string_view bytes) {
+  std::uint64_t number = 0;
+  for (std::size_t i = bytes.size(); i-- > 0;) {
+    number = (number << 8) | static_cast<unsigned char>(bytes[i]);
+  }
+  return std::to_string(number);
+}
+
+}  // namespace
+
+platform::Result<bool> GetKeyValue(platform::Registry& registry, std::uint32_t KeyRoot,
+                                   std::string_view KeyName, std::string_view SubKeyRef,
+                                   std::string& KeyVal) {
+  auto key = registry.OpenKey(KeyRoot, KeyName);
+  if (!key.ok()) {
+    KeyVal.clear();
+    return false;
+  }
+  platform::Result<platform::RegistryValue> value = (*key)->QueryValue(SubKeyRef);
+  if (!value.ok() || value->data.size() > kValueBufferSize) {
+    KeyVal.clear();
+    return false;
+  }
+  std::string_view kept = value->data;
+  if (kept.empty()) {
+    return platform::Error{platform::ErrorKind::kInvalid, "the registry value has no bytes"};
+  }
+  if (kept.back() == '\0') kept.remove_suffix(1);
+  if (value->type == platform::registry::kTypeString) KeyVal = std::string(kept);
+  if (value->type == platform::registry::kTypeDword) KeyVal = NumberText(kept);
+  return true;
+}
+
+void StartSysInfo(Context& ctx) {
+  if (std::optional<std::string> path = SysInfoPath(ctx)) {
+    platform::StartRequest request;
+    request.program = *path;
+    request.show_state = 1;
+    request.detached = true;  // the tool runs on; nothing waits for it
+    if (ctx.platform.processes.Start(request).ok()) return;
+  }
+  ctx.platform.messages.Show(kSysInfoUnavailable, ProgramTitle, platform::box::kOkOnly);
+}
+
+}  // namespace vexa

@@ -1,0 +1,32 @@
+#pragma once
+// The About box's way to the system information tool: its location is looked up in the
+// machine's registry, and the tool is started as a program of its own.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/context.h"
+#include "platform/registry.h"
+#include "platform/result.h"
+
+namespace vexa {
+
+inline constexpr std::string_view kSysInfoUnavailable =
+    "System Information Is Unavailable At This Time";
+
+// Reads the value SubKeyRef of the key KeyName under KeyRoot into KeyVal. Returns true when
+// it was read; false, with KeyVal empty, when the key or the value is missing, cannot be read
+// or is longer than 1024 bytes. A string value gives its text (without the terminating zero
+// byte), a 32-bit value its number in decimal; a value of any other type leaves KeyVal as it
+// came in. A value of no bytes at all is an error, not an answer. The key is opened for reading
+// only and closed before returning.
+platform::Result<bool> GetKeyValue(platform::Registry& registry, std::uint32_t KeyRoot,
+                                   std::string_view KeyName, std::string_view SubKeyRef,
+                                   std::string& KeyVal);
+
+// Starts the system information tool named by the registry, or says that it is unavailable.
+// The tool's own path is started as it stands; a folder found instead must hold MSINFO32.EXE.
+void StartSysInfo(Context& ctx);
+
+}  // namespace vexa
