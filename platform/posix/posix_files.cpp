@@ -145,7 +145,10 @@ class MappedRecordFile : public RecordFile {
     if (inside < data.size()) {
       if (Status status = Grow(data.subspan(inside)); !status.ok()) return status;
     }
-    if (inside > 0) std::memcpy(map_ + offset, data.data(), inside);
+    if (inside > 0) {
+      PrepareForWrites(static_cast<std::size_t>(offset), inside);
+      std::memcpy(map_ + offset, data.data(), inside);
+    }
     return {};
   }
 
@@ -185,6 +188,27 @@ class MappedRecordFile : public RecordFile {
     return {};
   }
 
+  // The first write to each page of a shared mapping costs a page fault, which on some machines
+  // takes longer than copying the page. When a write lands outside the pages made writable so
+  // far, the pages around it (a few hundred records either way, which the record-by-record
+  // moves of an index update reach next) are made writable in one call instead. Only a hint:
+  // when the system cannot, the writes fault as usual.
+  void PrepareForWrites(std::size_t offset, std::size_t length) {
+#if defined(MADV_POPULATE_WRITE)
+    if (offset >= ready_begin_ && offset + length <= ready_end_) return;
+    constexpr std::size_t kReach = 256 * 1024;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::size_t begin = (offset > kReach ? offset - kReach : 0) / page * page;
+    std::size_t end = std::min(size_, offset + length + kReach);
+    if (madvise(map_ + begin, end - begin, MADV_POPULATE_WRITE) != 0) return;
+    ready_begin_ = begin;
+    ready_end_ = end;
+#else
+    (void)offset;
+    (void)length;
+#endif
+  }
+
   // Maps the first new_size bytes of the file in place of the current mapping, which stays
   // valid when this fails.
   Status Remap(std::size_t new_size) {
@@ -208,6 +232,9 @@ class MappedRecordFile : public RecordFile {
   std::string shown_;
   char* map_ = nullptr;
   std::size_t size_ = 0;  // the file's length, and the mapping's
+  // Offsets of the pages known to be mapped writable.
+  std::size_t ready_begin_ = 0;
+  std::size_t ready_end_ = 0;
 };
 
 Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path, const std::string& shown) {

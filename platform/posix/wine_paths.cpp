@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
+#include "platform/ansi_unicode.h"
 #include "platform/posix/posix_errors.h"
 
 namespace vexa::platform::posix {
@@ -115,18 +116,28 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-// The name in folder that matches name: the name itself when it exists, else an entry that
-// differs only in letter case (the first in byte order, so the choice is stable).
+// The host (ANSI) name of a native entry that is written in UTF-8, as Wine writes names;
+// nullopt when the entry holds a character the code page does not have.
+std::optional<std::string> AnsiName(std::string_view native_name) {
+  std::string ansi = Utf8ToAnsi(native_name);
+  if (AnsiToUtf8(ansi) != native_name) return std::nullopt;
+  return ansi;
+}
+
+// The native name in folder of the host component name: its UTF-8 form when that exists, else
+// an entry that differs only in letter case (the first in byte order, so the choice is stable).
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& name) {
+  std::string exact = AnsiToUtf8(name);
   struct stat info;
-  if (lstat(Join(folder, name).c_str(), &info) == 0) return name;
+  if (lstat(Join(folder, exact).c_str(), &info) == 0) return exact;
   if (errno != ENOENT) return std::nullopt;
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return std::nullopt;
   std::optional<std::string> found;
   while (const dirent* entry = readdir(dir.get())) {
     std::string_view entry_name(entry->d_name);
-    if (!EqualsIgnoreCaseAnsi(entry_name, name)) continue;
+    std::optional<std::string> ansi = AnsiName(entry_name);
+    if (!ansi || !EqualsIgnoreCaseAnsi(*ansi, name)) continue;
     if (!found || entry_name < *found) found = std::string(entry_name);
   }
   return found;
@@ -141,7 +152,7 @@ std::string MatchOnDisk(const Anchor& anchor) {
     std::optional<std::string> found;
     if (folder_exists) found = FindEntry(native, part);
     folder_exists = found.has_value();
-    native = Join(native, found ? *found : part);
+    native = Join(native, found ? *found : AnsiToUtf8(part));
   }
   return native;
 }
@@ -222,7 +233,7 @@ std::optional<std::string> WinePaths::ToHostPath(std::string_view native_path) c
   std::string host{UpperLetter(location->letter), ':', '\\'};
   for (std::size_t i = 0; i < location->parts.size(); ++i) {
     if (i > 0) host += '\\';
-    host += location->parts[i];
+    host += Utf8ToAnsi(location->parts[i]);
   }
   return host;
 }

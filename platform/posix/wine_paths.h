@@ -9,6 +9,7 @@
 //   current directory lies on C: (else it starts at C:'s root);
 // - "\" and "/" both separate; "." and ".." are taken lexically and never climb above the
 //   drive's root;
+// - host paths are ANSI (Windows-1252) text, native names UTF-8, as Wine writes them;
 // - where a component has no exact match, a match that differs only in letter case (ANSI
 //   code page) is taken; a component that matches nothing keeps the case given.
 

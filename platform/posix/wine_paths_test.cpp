@@ -23,7 +23,7 @@ class WinePathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tree_.File("wine/drive_c/Winner90/mod1/sorg/INDICE.PRG", "");
-    tree_.Folder("wine/drive_c/Winner90/CAF\xC8");  // upper-case E grave in the ANSI code page
+    tree_.Folder("wine/drive_c/Winner90/CAF\xC3\x88");  // "CAF" and an E grave, in UTF-8
     tree_.File("data/CNC/SRG/3/BRACKET", "");
     tree_.File("data/Dup", "");
     tree_.File("data/DUP", "");
@@ -97,8 +97,10 @@ const ResolveCase kResolveCases[] = {
      "c:/Winner90/NewFile.Txt"},
     {"below a missing folder", "wine", "data", "C:\\winner90\\Missing\\mod1",
      "c:/Winner90/Missing/mod1"},
-    {"accented letters match across case", "wine", "data", "C:\\Winner90\\caf\xE8",
-     "c:/Winner90/CAF\xC8"},
+    {"ANSI name, UTF-8 on disk, other case", "wine", "data", "C:\\Winner90\\caf\xE8",
+     "c:/Winner90/CAF\xC3\x88"},
+    {"new ANSI name written in UTF-8", "wine", "data", "C:\\Winner90\\N\xE9w.txt",
+     "c:/Winner90/N\xC3\xA9w.txt"},
     {"exact name preferred", "wine", "data", "D:\\Dup", "d:/Dup"},
     {"case variants: first in byte order", "wine", "data", "D:\\dup", "d:/DUP"},
     {"relative, current directory on no drive", "nozed", "elsewhere", "sub\\..\\x",
@@ -137,6 +139,7 @@ TEST_F(WinePathsTest, HostPathOfNativePath) {
   };
   const Case cases[] = {
       {"nested", "{root}/wine/drive_c/Winner90", "C:\\Winner90"},
+      {"nested", "{root}/wine/drive_c/Winner90/CAF\xC3\x88", "C:\\Winner90\\CAF\xC8"},
       {"nested", "{root}/data/CNC/SRG", "E:\\SRG"},  // E: is the longer prefix
       {"nested", "{root}/data/CNC/", "E:\\"},
       {"nested", "{root}/data/Dup", "D:\\Dup"},
