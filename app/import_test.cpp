@@ -26,6 +26,8 @@ class ImportTest : public ::testing::Test {
   ImportTest() {
     fake_.files.Put(kIni, kSettings);
     fake_.files.Put(kSource, "G150 (BRACKET 7)\r\nG71 X120.5 Y80 Z12\r\nG81 R2 Z-14\r\n");
+    // The editor run that ends an import finds the editor showing the program.
+    fake_.desktop.front_title = "Edigraf - Program 3BRACKET";
   }
   int Run(std::string_view command = "3bracket") {
     ctx_ = std::make_unique<Context>(fake_.View());
@@ -55,8 +57,10 @@ TEST_F(ImportTest, ScansIndexesAndQueuesTheProgram) {
   EXPECT_EQ(index.substr(0, 13), "3BRACKET     ");
   EXPECT_EQ(fake_.files.Get(kIni),
             "[CNC90]\r\nDIRSOR=D:\\CNC\r\n"
-            "[edigraf-exec]\r\nFileIn=\r\nFileOut=\r\n"
-            "[VEXA]\r\nHideW90= 1\r\n");
+            "[edigraf-exec]\r\nFileIn=\r\nFileOut=\r\nExec=0\r\n"
+            "[VEXA]\r\nHideW90= 1\r\nLastUp=0\r\n"
+            // The editor run blanked PincoPalla and, as it was missing, removed it again.
+            "[edigraf-edit]\r\n");
 }
 
 TEST_F(ImportTest, TouchesTheFilesInOrder) {
@@ -70,8 +74,13 @@ TEST_F(ImportTest, TouchesTheFilesInOrder) {
   touched.erase(first_record_write, touched.end());
   EXPECT_EQ(touched, (std::vector<std::string>{"replace", "replace", "replace", "open-input",
                                                "open-record"}));
-  EXPECT_EQ(fake_.log.back(),
-            std::string("record-close ") + "C:\\WINNER90\\MOD1\\SORG\\INDICE.PRG");
+  // The index is closed before the editor run starts the editor.
+  auto closed = std::find(fake_.log.begin(), fake_.log.end(),
+                          std::string("record-close ") + "C:\\WINNER90\\MOD1\\SORG\\INDICE.PRG");
+  auto started = std::find_if(fake_.log.begin(), fake_.log.end(),
+                              [](const std::string& e) { return e.starts_with("start "); });
+  EXPECT_LT(closed, started);
+  EXPECT_NE(started, fake_.log.end());
 }
 
 TEST_F(ImportTest, UnreadableSourceIsReportedAndLeavesTheIndexAlone) {

@@ -85,18 +85,19 @@ TEST_F(VexaProgramTest, ImportInsertsTheRecordAndBlanksTheEditorFiles) {
   std::string before = ReadBytes(index());
   ASSERT_EQ(before.size(), 3 * 82U);
 
-  ASSERT_EQ(RunVexa({"3bracket"}), 0);
+  // The sample tree holds no editor: the editor run reports it (status 6) after the index update.
+  ASSERT_EQ(RunVexa({"3bracket"}), 6);
 
   std::string expected = before.substr(0, 164) + BracketRecord() + before.substr(164);
   EXPECT_EQ(ReadBytes(index()), expected);
   EXPECT_EQ(ReadBytes(ini()),
             "; Winner90 host settings\r\n[CNC90]\r\nMACHINE=WX-600\r\nDIRSOR=D:\\CNC\\\r\n"
-            "UNITS=M\r\n\r\n[edigraf-exec]\r\nFileIn=\r\nFileOut=\r\nExec=1\r\n\r\n"
+            "UNITS=M\r\n\r\n[edigraf-exec]\r\nFileIn=\r\nFileOut=\r\nExec=0\r\n\r\n"
             "[edigraf-edit]\r\nPincoPalla=RULER;GRID\r\nFont=Courier New\r\n\r\n"
             "[VEXA]\r\nHideW90= 1\r\nLastUp=0\r\n");
 
   // A second import of the same program refreshes its record in place.
-  ASSERT_EQ(RunVexa({"3BRACKET"}), 0);
+  ASSERT_EQ(RunVexa({"3BRACKET"}), 6);
   EXPECT_EQ(ReadBytes(index()), expected);
 }
 

@@ -210,10 +210,8 @@ ExitStatus DriveEditor(Context& ctx, platform::Desktop& desktop, MVolume& MVolum
 }
 
 ExitStatus DriveEditor(Context& ctx) {
-  // The desktop and the sound switch are not part of the platform services yet: the queued
-  // programs are indexed and stay queued.
-  (void)ctx;
-  return kExitOk;
+  MVolume MVolume1(ctx.platform.volume);
+  return DriveEditor(ctx, ctx.platform.desktop, MVolume1);
 }
 
 }  // namespace vexa

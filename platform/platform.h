@@ -4,11 +4,13 @@
 
 #include "platform/app_info.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/volume.h"
 
 namespace vexa::platform {
 
@@ -20,6 +22,8 @@ struct Platform {
   AppInfo& app;
   Processes& processes;
   Registry& registry;
+  Desktop& desktop;
+  Volume& volume;
 };
 
 }  // namespace vexa::platform

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "platform/desktop.h"
-#include "platform/fake/fake_platform.h"
 #include "platform/volume.h"
 
 namespace vexa::platform::fake {
+
+// The shared event log of FakePlatform.
+using EventLog = std::vector<std::string>;
 
 // Keystrokes written back in the notation, e.g. "^oYN+{TAB}A1{ENTER}": Shift, Ctrl, Alt as
 // "+^%" in that order, named keys in braces, reserved characters in braces.

@@ -183,7 +183,7 @@ Result<std::unique_ptr<Process>> FakeProcesses::Start(const StartRequest& reques
 FakePlatform::FakePlatform() = default;
 
 Platform FakePlatform::View() {
-  return Platform{files, clock, messages, instance, app, processes, registry};
+  return Platform{files, clock, messages, instance, app, processes, registry, desktop, volume};
 }
 
 }  // namespace vexa::platform::fake

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_registry.h"
 #include "platform/platform.h"
 
@@ -130,6 +131,8 @@ class FakePlatform {
   FakeAppInfo app;
   FakeProcesses processes{log};
   FakeRegistry registry{log};
+  FakeDesktop desktop{log};
+  FakeVolume volume{log};
 };
 
 }  // namespace vexa::platform::fake

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/program_command.h"
 
 extern char** environ;
 
@@ -76,6 +77,12 @@ Result<std::unique_ptr<Process>> PosixProcesses::Start(const StartRequest& reque
     program = resolved.value();
   }
   std::vector<std::string> argv_texts{program};
+  if (!request.native_path) {
+    // A host program runs the way this machine can: natively, or a Windows one through wine.
+    Result<std::vector<std::string>> command = ProgramCommand(program, SearchPath());
+    if (!command.ok()) return command.error();
+    argv_texts = std::move(command.value());
+  }
   argv_texts.insert(argv_texts.end(), request.args.begin(), request.args.end());
   std::vector<std::string> env_texts = ChildEnvironment(request);
   std::vector<char*> argv = Pointers(argv_texts);
@@ -86,7 +93,8 @@ Result<std::unique_ptr<Process>> PosixProcesses::Start(const StartRequest& reque
   // The child keeps standard input, output and error, and nothing else of ours.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc =
+      posix_spawn(&pid, argv_texts.front().c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return ErrnoError(rc);
   return std::unique_ptr<Process>(std::make_unique<PosixProcess>(pid, request.detached));

@@ -3,6 +3,7 @@
 
 #include "platform/system_platform.h"
 
+#include "platform/posix/alsa_volume.h"
 #include "platform/posix/console_message_box.h"
 #include "platform/posix/posix_app_info.h"
 #include "platform/posix/posix_clock.h"
@@ -11,6 +12,7 @@
 #include "platform/posix/posix_process.h"
 #include "platform/posix/wine_paths.h"
 #include "platform/posix/wine_registry.h"
+#include "platform/posix/x11_desktop.h"
 
 namespace vexa::platform {
 
@@ -21,7 +23,9 @@ struct SystemPlatform::Parts {
         app(paths),
         instance(paths.prefix()),
         processes(paths),
-        registry(*native_files, paths.prefix()) {}
+        registry(*native_files, paths.prefix()),
+        desktop(posix::MakeX11Desktop()),
+        volume(posix::MakeAlsaVolume()) {}
 
   std::unique_ptr<FileSystem> host_files;
   std::unique_ptr<FileSystem> native_files;
@@ -31,6 +35,8 @@ struct SystemPlatform::Parts {
   posix::PosixInstanceLock instance;
   posix::PosixProcesses processes;
   posix::WineRegistry registry;
+  std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<Volume> volume;
 };
 
 SystemPlatform::SystemPlatform()
@@ -39,8 +45,9 @@ SystemPlatform::SystemPlatform()
 SystemPlatform::~SystemPlatform() = default;
 
 Platform SystemPlatform::View() {
-  return Platform{*parts_->host_files, parts_->clock,     parts_->messages, parts_->instance,
-                  parts_->app,         parts_->processes, parts_->registry};
+  return Platform{*parts_->host_files, parts_->clock,    parts_->messages,
+                  parts_->instance,    parts_->app,      parts_->processes,
+                  parts_->registry,    *parts_->desktop, *parts_->volume};
 }
 
 FileSystem& SystemPlatform::NativeFiles() { return *parts_->native_files; }
