@@ -2,6 +2,7 @@
 // Facts about the running program on a POSIX machine.
 
 #include <string>
+#include <utility>
 
 #include "platform/app_info.h"
 #include "platform/posix/wine_paths.h"
