@@ -7,6 +7,7 @@ namespace vexa {
 void EditorModeOptions::Select(int index) {
   assert(index >= 0 && index < kEditorModeCount);
   selected_ = index;
+  if (view_) view_(index);
   if (handler_) handler_(index);
 }
 

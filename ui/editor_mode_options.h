@@ -20,7 +20,11 @@ class EditorModeOptions {
   // Called with the index of every option that becomes selected, also by the program.
   void SetChangeHandler(ChangeHandler handler) { handler_ = std::move(handler); }
 
-  // Selects option index (0..2), clears the others and runs the change handler.
+  // Called first at every selection, to show it: the main window while it exists. Empty when
+  // no window shows the options.
+  void SetView(ChangeHandler view) { view_ = std::move(view); }
+
+  // Selects option index (0..2), clears the others, shows it and runs the change handler.
   void Select(int index);
   // The selected option's index, or nullopt when none is selected.
   std::optional<int> Selected() const { return selected_; }
@@ -28,6 +32,7 @@ class EditorModeOptions {
  private:
   std::optional<int> selected_;
   ChangeHandler handler_;
+  ChangeHandler view_;
 };
 
 }  // namespace vexa

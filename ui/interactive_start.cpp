@@ -1,16 +1,36 @@
 #include "ui/interactive_start.h"
 
+#include <QApplication>
+#include <string>
+
 #include "app/exit_status.h"
 #include "app/startup.h"
+#include "platform/qt/qt_toolkit.h"
+#include "ui/about_box.h"
+#include "ui/main_window.h"
+#include "ui/widget_geometry.h"
 
 namespace vexa {
 
 int RunInteractiveStart(Context& ctx) {
-  // The windows are not part of this build yet; the editor mode was restored and stored
-  // already, so the settings file is as an interactive start leaves it.
-  ctx.platform.messages.Show("The main window is not available yet.", ProgramTitle,
-                             platform::box::kExclamation);
-  return kExitFailure;
+  platform::qt::Toolkit toolkit;
+  if (platform::Status started = toolkit.Start(); !started.ok()) {
+    ctx.platform.messages.Show("The window cannot be shown: " + started.error().reason,
+                               ProgramTitle, platform::box::kCritical);
+    return kExitFailure;
+  }
+  // Closing the About box must not end the program; closing the main window does.
+  QApplication::setQuitOnLastWindowClosed(false);
+  MainWindow form1(ctx);  // loaded now, shown once the About box is closed
+  AboutBox about(ctx, &form1);
+  about.exec();
+
+  form1.show();
+  QApplication::processEvents();  // lets the window get its frame before it is measured
+  CentreOnScreen(form1);
+  QApplication::setQuitOnLastWindowClosed(true);
+  QApplication::exec();
+  return kExitOk;
 }
 
 }  // namespace vexa

@@ -1,0 +1,36 @@
+#pragma once
+// The window toolkit (Qt Widgets) of the process, started only when a window or a message box
+// is to be shown, so that a run that shows nothing never starts it.
+
+#include <memory>
+
+#include "platform/result.h"
+
+class QApplication;
+
+namespace vexa::platform::qt {
+
+// Whether a display is there to show windows on: DISPLAY or WAYLAND_DISPLAY is set.
+bool DisplayAvailable();
+
+// One owner of the toolkit. The process has one toolkit at a time: the first owner to start
+// it owns it until that owner is destroyed; an owner that finds it running uses it as it is.
+class Toolkit {
+ public:
+  Toolkit();
+  ~Toolkit();
+  Toolkit(const Toolkit&) = delete;
+  Toolkit& operator=(const Toolkit&) = delete;
+
+  // Starts the toolkit unless it runs already. kUnavailable when there is no display.
+  Status Start();
+
+ private:
+  // The command line the toolkit is started with; it must outlive the application object.
+  int argc_ = 1;
+  char name_[5] = {'v', 'e', 'x', 'a', '\0'};
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+}  // namespace vexa::platform::qt
