@@ -12,7 +12,9 @@
 // Set by the environment:
 //   STANDIN_EDITOR_LOG   the log file (default: the program's own path with ".log" for its
 //                        extension, e.g. Edigraf.log beside Edigraf.exe)
-//   STANDIN_EDITOR_FAIL  identifiers to fail, separated by commas
+//   STANDIN_EDITOR_FAIL  identifiers to fail, separated by commas; "ID:N" fails only the first
+//                        N opens of ID that the log holds (so a later run of the editor can
+//                        succeed)
 // The window answers _NET_WM_PING, so that a sender can tell when its keys were handled.
 
 #include <X11/Xatom.h>
@@ -23,7 +25,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
+#include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -33,7 +36,8 @@ struct Editor {
   Window window = 0;
   Atom protocols = 0, delete_window = 0, ping = 0, net_wm_name = 0, utf8 = 0;
   FILE* log = nullptr;
-  std::set<std::string> fail;
+  std::map<std::string, int> fail;  // identifier -> opens to fail (-1: all)
+  std::string log_path;
   std::string title = "Edigraf";
   std::string program;  // the open program's identifier
   // Where the dialogue stands: idle, open dialog (after Ctrl+O), name field (after Shift+Tab),
@@ -57,12 +61,17 @@ std::string DefaultLogPath(const char* argv0) {
   return path + ".log";
 }
 
-std::set<std::string> FailList(const char* text) {
-  std::set<std::string> out;
+std::map<std::string, int> FailList(const char* text) {
+  std::map<std::string, int> out;
   std::string item;
   for (const char* p = text ? text : "";; ++p) {
     if (*p == ',' || *p == '\0') {
-      if (!item.empty()) out.insert(item);
+      std::size_t colon = item.rfind(':');
+      if (colon != std::string::npos) {
+        out[item.substr(0, colon)] = std::atoi(item.c_str() + colon + 1);
+      } else if (!item.empty()) {
+        out[item] = -1;
+      }
       item.clear();
       if (*p == '\0') break;
     } else {
@@ -116,8 +125,19 @@ void Draw(Editor& e) {
   }
 }
 
+// Whether this open of the program is one to fail.
+bool FailsNow(const Editor& e) {
+  auto it = e.fail.find(e.name);
+  if (it == e.fail.end()) return false;
+  if (it->second < 0) return true;
+  std::ifstream in(e.log_path);
+  int failed = 0;
+  for (std::string line; std::getline(in, line);) failed += line == "open failed " + e.name;
+  return failed < it->second;
+}
+
 void OpenProgram(Editor& e) {
-  if (e.fail.count(e.name)) {
+  if (FailsNow(e)) {
     Log(e, "open failed " + e.name);
     e.program.clear();
     SetTitle(e, "Edigraf - Cannot open " + e.name);
@@ -230,10 +250,10 @@ void CreateWindow(Editor& e) {
 int main(int, char** argv) {
   Editor e;
   const char* log_path = std::getenv("STANDIN_EDITOR_LOG");
-  std::string path = log_path && *log_path ? log_path : DefaultLogPath(argv[0]);
-  e.log = std::fopen(path.c_str(), "a");
+  e.log_path = log_path && *log_path ? log_path : DefaultLogPath(argv[0]);
+  e.log = std::fopen(e.log_path.c_str(), "a");
   if (e.log == nullptr) {
-    std::perror(path.c_str());
+    std::perror(e.log_path.c_str());
     return 2;
   }
   e.fail = FailList(std::getenv("STANDIN_EDITOR_FAIL"));
