@@ -1,0 +1,129 @@
+// A whole import on a scratch copy of the sample host installation, with the stand-in editor
+// as the host's editor on a real (normally virtual) display: build/vexa scans, indexes, starts
+// the editor and drives it by keystrokes; the editor's log, INDICE.PRG and TPA.INI show what
+// happened.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/system_platform.h"
+
+namespace vexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> Lines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// What the stand-in logs for the open keystrokes of 3BRACKET: Ctrl+O, Y, N, Shift+Tab, the
+// identifier, Enter, Enter.
+std::vector<std::string> OpenKeys() {
+  return {"key ctrl+o",  "key shift+Y", "key shift+N", "key shift+Tab", "key 3",
+          "key shift+B", "key shift+R", "key shift+A", "key shift+C",   "key shift+K",
+          "key shift+E", "key shift+T", "key Return",  "key Return"};
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+class EditorRunEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+      GTEST_SKIP() << "no X display; scripts/test runs the tests on a virtual one";
+    }
+    scratch_ =
+        fs::temp_directory_path() /
+        ("vexa-editor-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    fs::copy(fs::path(VEXA_SOURCE_DIR) / "sample" / "host", prefix(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::copy_file(fs::path(VEXA_BINARY_DIR) / "standin-editor", host() / "Edigraf.exe");
+  }
+  void TearDown() override {
+    if (!scratch_.empty()) fs::remove_all(scratch_);
+  }
+
+  fs::path prefix() const { return scratch_ / "prefix"; }
+  fs::path host() const { return prefix() / "drive_c" / "Winner90"; }
+  fs::path log() const { return scratch_ / "editor.log"; }
+
+  // Runs build/vexa 3BRACKET; fail names the identifiers the editor is to fail (see the
+  // stand-in editor).
+  int Import(const std::string& fail) {
+    platform::StartRequest request;
+    request.program = (fs::path(VEXA_BINARY_DIR) / "vexa").string();
+    request.native_path = true;
+    request.args = {"3BRACKET"};
+    request.environment = {{"WINEPREFIX", prefix().string()},
+                           {"STANDIN_EDITOR_LOG", log().string()},
+                           {"STANDIN_EDITOR_FAIL", fail}};
+    auto process = system_.View().processes.Start(request);
+    EXPECT_TRUE(process.ok());
+    if (!process.ok()) return -1;
+    auto status = (*process)->Wait();
+    return status.ok() ? status.value() : -1;
+  }
+
+  void ExpectIndexAndSettingsAfterTheImport() {
+    std::string index = ReadBytes(host() / "mod1" / "sorg" / "INDICE.PRG");
+    ASSERT_EQ(index.size(), 4 * 82u);
+    EXPECT_EQ(index.substr(2 * 82, 13), "3BRACKET     ");
+    EXPECT_EQ(ReadBytes(host() / "TPA.INI"),
+              "; Winner90 host settings\r\n[CNC90]\r\nMACHINE=WX-600\r\nDIRSOR=D:\\CNC\\\r\n"
+              "UNITS=M\r\n\r\n[edigraf-exec]\r\nFileIn=\r\nFileOut=\r\nExec=0\r\n\r\n"
+              "[edigraf-edit]\r\nPincoPalla=RULER;GRID\r\nFont=Courier New\r\n\r\n"
+              "[VEXA]\r\nHideW90= 1\r\nLastUp=0\r\n");
+  }
+
+  platform::SystemPlatform system_;
+  fs::path scratch_;
+};
+
+TEST_F(EditorRunEndToEndTest, ImportOpensAndSavesTheProgramInTheEditor) {
+  ASSERT_EQ(Import(""), 0);
+  EXPECT_EQ(Lines(log()), Join({{"start"},
+                                OpenKeys(),
+                                {"open 3BRACKET", "key ctrl+s", "save 3BRACKET", "key shift+N",
+                                 "key alt+F4", "close"}}));
+  ExpectIndexAndSettingsAfterTheImport();
+}
+
+// The sample's editor mode hides the editor: a failed title check closes it by the recovery
+// keystrokes, and a second pass with the editor shown saves the program.
+TEST_F(EditorRunEndToEndTest, FailedTitleCheckIsRecoveredByASecondPass) {
+  ASSERT_EQ(Import("3BRACKET:1"), 0);
+  EXPECT_EQ(Lines(log()), Join({{"start"},
+                                OpenKeys(),
+                                {"open failed 3BRACKET", "key Return", "key Return",
+                                 "key shift+Tab", "key Return", "key alt+F4", "close", "start"},
+                                OpenKeys(),
+                                {"open 3BRACKET", "key ctrl+s", "save 3BRACKET", "key shift+N",
+                                 "key alt+F4", "close"}}));
+  ExpectIndexAndSettingsAfterTheImport();
+}
+
+}  // namespace
+}  // namespace vexa
