@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -20,10 +19,9 @@ constexpr std::int16_t kFlagMarkers = 0x0F;
 
 // Removes the space character at both ends; tabs and other white space stay.
 std::string_view TrimSpaces(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 // The description of a "G150" line: the text after its first "(" (or the whole line when there
@@ -37,22 +35,15 @@ std::string DescriptionOf(std::string_view line) {
   return std::string(text);
 }
 
-// Adds the bit of every marker "P1".."P5" found anywhere in the line. The bits form a set: a
-// marker seen again changes nothing.
+// Adds the bit of every marker "P1".."P5" in the line. The bits form a set: a marker seen
+// again changes nothing.
 void NoteMarkers(std::string_view line, HeaderInfo& info) {
-  if ((info.PFlags & kAllMarkers) == kAllMarkers) return;
-  const char* at = line.data();
-  const char* const end = line.data() + line.size();
-  while (end - at >= 2) {
-    const auto* p =
-        static_cast<const char*>(std::memchr(at, 'P', static_cast<std::size_t>(end - at - 1)));
-    if (p == nullptr) return;
-    if (p[1] >= '1' && p[1] <= '5') {
-      const auto bit = static_cast<std::int16_t>(1 << (p[1] - '1'));
+  for (std::size_t at = line.find('P'); at != std::string_view::npos; at = line.find('P', at + 1)) {
+    if (at + 1 < line.size() && line[at + 1] >= '1' && line[at + 1] <= '5') {
+      const auto bit = static_cast<std::int16_t>(1 << (line[at + 1] - '1'));
       info.PFlags = static_cast<std::int16_t>(info.PFlags | bit);
       if ((bit & kFlagMarkers) != 0) info.HasPFlag = true;
     }
-    at = p + 1;
   }
 }
 
@@ -71,13 +62,19 @@ float AxisSize(LineScanner& scanner, char axis) {
   return NearestFloat(LeadingNumber(scanner.Field(2)));
 }
 
-void NoteCodes(std::string_view line, HeaderInfo& info) {
+// The rules for the codes that open a line, the sizes of a "G70"/"G71" line among them.
+void NoteCodes(LineScanner& scanner, std::string_view line, HeaderInfo& info) {
   if (line.starts_with("G81")) info.HasG81 = true;
   if (line.starts_with("G88")) info.HasG88 = true;
   if (line.starts_with("G85") || line.starts_with("G86")) info.HasG85G86 = true;
   if (line.starts_with("G70")) info.UnitsCode = "I";
   if (line.starts_with("G71")) info.UnitsCode = "M";
   if (line.starts_with("G150")) info.Description = DescriptionOf(line);
+  if (line.starts_with("G70") || line.starts_with("G71")) {
+    info.SizeX = AxisSize(scanner, 'X');
+    info.SizeY = AxisSize(scanner, 'Y');
+    info.SizeZ = AxisSize(scanner, 'Z');
+  }
 }
 
 }  // namespace
@@ -85,13 +82,11 @@ void NoteCodes(std::string_view line, HeaderInfo& info) {
 void AnalyseHeaderLine(LineScanner& scanner, HeaderInfo& info) {
   const std::string_view line = TrimSpaces(scanner.CurrentLine());
   // Every code opens the line with "G"; most lines of a program do not.
-  const bool coded = !line.empty() && line.front() == 'G';
-  if (coded) NoteCodes(line, info);
-  NoteMarkers(line, info);
-  if (coded && (line.starts_with("G70") || line.starts_with("G71"))) {
-    info.SizeX = AxisSize(scanner, 'X');
-    info.SizeY = AxisSize(scanner, 'Y');
-    info.SizeZ = AxisSize(scanner, 'Z');
+  if (!line.empty() && line.front() == 'G') NoteCodes(scanner, line, info);
+  // Most lines hold no "P" at all; the scanner tells so without a search per line. Once every
+  // marker has been seen, no line can change the markers any more.
+  if ((info.PFlags & kAllMarkers) != kAllMarkers && scanner.CurrentLineContains('P')) {
+    NoteMarkers(line, info);
   }
 }
 

@@ -54,6 +54,15 @@ class LineScanner {
   // Field 2 is the text after the first separator up to the next one or the end of the line;
   // field 1 the text before it. Empty when the line has no such field.
   std::string_view Field(int number) const;
+  // Whether the current line holds the byte c. Meant for a rare byte that a handler looks for
+  // in every line: the scanner searches ahead through the whole block at once and remembers
+  // the next occurrence, so that the lines without it cost one comparison each.
+  bool CurrentLineContains(char c) const {
+    if (line_in_block_ && hit_valid_ && hit_byte_ == c && next_hit_ >= line_.data()) {
+      return next_hit_ < line_.data() + line_.size();
+    }
+    return SearchCurrentLine(c);
+  }
 
   // The failure number of the last error event, and the system's reason.
   std::int16_t ErrorNumber() const { return error_number_; }
@@ -63,15 +72,33 @@ class LineScanner {
   // Read block size; a line longer than this is gathered in carry_.
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
-  void SplitBlock(std::string_view block, LineScannerEvents& events);
-  void RaiseLine(std::string_view line, LineScannerEvents& events);
+  // Room after the block: the search for line ends reads whole chunks of 64 bytes and ignores
+  // what lies past the data.
+  static constexpr std::size_t kBlockPadding = 64;
+
+  void SplitBlock(std::size_t size, LineScannerEvents& events);
+  std::size_t FinishCarriedLine(std::size_t size, LineScannerEvents& events);
+  void RaiseLine(std::string_view line, bool in_block, LineScannerEvents& events) {
+    line_ = line;
+    line_in_block_ = in_block;
+    events.OnLine(*this);
+  }
+  void ClearLine();
+  bool SearchCurrentLine(char c) const;
   void RaiseError(const platform::Error& error, LineScannerEvents& events);
 
   platform::FileSystem& files_;
   std::string file_name_;
   std::unique_ptr<char[]> block_;  // the one read buffer, kept for the scanner's life
   std::string carry_;              // the start of a line that runs past the end of a block
-  std::string_view line_;          // into block_ or carry_
+  std::string_view block_data_;    // the bytes read into block_
+  std::string_view line_;          // into block_data_ or carry_
+  bool line_in_block_ = false;
+  // The look-ahead of CurrentLineContains: when valid, next_hit_ is the first hit_byte_ in
+  // block_data_ at or after the line where the search began (the block's end when none is).
+  mutable bool hit_valid_ = false;
+  mutable char hit_byte_ = '\0';
+  mutable const char* next_hit_ = nullptr;
   char separator_ = ' ';
   std::int16_t error_number_ = 0;
   std::string error_reason_;

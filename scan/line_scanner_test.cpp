@@ -92,6 +92,74 @@ TEST_F(LineScannerTest, LinesLongerThanTheReadBlockArriveWhole) {
                                       long_line}));
 }
 
+// Lines of every length from 0 to 140 bytes, so that line ends fall on every position of the
+// scanner's 64-byte search steps; with CRLF and LF in turn.
+TEST_F(LineScannerTest, LineEndsAtEveryPositionOfTheSearchSteps) {
+  std::vector<std::string> lines;
+  std::string content;
+  for (std::size_t length = 0; length <= 140; ++length) {
+    std::string line(length, static_cast<char>('a' + length % 26));
+    if (length > 2) line[length / 2] = '\r';  // a CR inside a line stays
+    content += line + (length % 2 == 0 ? "\r\n" : "\n");
+    lines.push_back(std::move(line));
+  }
+  for (std::size_t limit : {0, 63, 64, 65, 1000}) {
+    SCOPED_TRACE("block limit " + std::to_string(limit));
+    EXPECT_EQ(Scan(content, limit).lines, lines);
+  }
+}
+
+// The first read block is 1 MiB; a line end just before, on and after its edge.
+TEST_F(LineScannerTest, LineEndsAtTheEdgeOfTheReadBlock) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  for (std::size_t cr_at : {kBlock - 3, kBlock - 2, kBlock - 1, kBlock, kBlock + 1}) {
+    SCOPED_TRACE("CR at " + std::to_string(cr_at));
+    const std::string first(cr_at - 2, 'x');
+    const std::string content = "G1\n" + first + "\r\nG81 P2\r\nlast";
+    EXPECT_EQ(Scan(content).lines, (std::vector<std::string>{"G1", first, "G81 P2", "last"}));
+  }
+}
+
+struct ContainsCase {
+  std::string content;
+  char byte;
+  std::vector<bool> expected;  // one answer per line
+};
+
+// The answers for lines in the block, for lines gathered across blocks, and for another byte
+// asked in between, must all be those of a plain search of each line.
+TEST_F(LineScannerTest, TellsWhetherTheCurrentLineContainsAByte) {
+  using namespace std::string_literals;
+  const ContainsCase cases[] = {
+      {"G1 X1\nM98 P1\nG1\nG1\n(P)\nP", 'P', {false, true, false, false, true, true}},
+      {"P\nP\n\nxP\nPx\n", 'P', {true, true, false, true, true}},
+      {"a\nb\nc", 'P', {false, false, false}},
+      {"ab\r\nc\r\n", '\r', {false, false}},
+      {"a\0b\nc\n"s, '\0', {true, false}},
+      {std::string(200, 'x') + "\n" + std::string(100, 'y') + "P\nz\n", 'P', {false, true, false}},
+  };
+  for (std::size_t limit : {0, 1, 3, 64}) {
+    for (const ContainsCase& c : cases) {
+      SCOPED_TRACE("block limit " + std::to_string(limit) + ", content \"" + c.content + "\"");
+      fake_.files.Put("C:\\f", c.content);
+      fake_.files.SetInputBlockLimit(limit);
+      scanner_.SetFileName("C:\\f");
+      std::vector<bool> answers;
+      std::vector<bool> other_answers;
+      RecordingEvents events;
+      events.on_line = [&](LineScanner& s) {
+        // Asking for another byte first must not disturb the answer for this one.
+        other_answers.push_back(s.CurrentLineContains('Q'));
+        answers.push_back(s.CurrentLineContains(c.byte));
+        EXPECT_EQ(s.CurrentLineContains(c.byte), answers.back());
+      };
+      scanner_.Run(events);
+      EXPECT_EQ(answers, c.expected);
+      EXPECT_EQ(other_answers, std::vector<bool>(c.expected.size(), false));
+    }
+  }
+}
+
 TEST_F(LineScannerTest, ScansTheSameScannerAgainFromTheStart) {
   EXPECT_EQ(Scan("one\ntwo-without-end", 4).lines,
             (std::vector<std::string>{"one", "two-without-end"}));
