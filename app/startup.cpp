@@ -9,6 +9,7 @@
 #include "index/program_index.h"
 #include "platform/ansi_text.h"
 #include "scan/header_analysis.h"
+#include "ui/duplicate_instance.h"
 
 namespace vexa {
 namespace {
@@ -95,7 +96,10 @@ int SelectedEditorMode(const Context& ctx) {
 
 StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
   ctx.ProgramQueue.assign(1, std::string());
-  if (!ctx.platform.instance.Acquire()) return {false, kExitOtherInstance};
+  if (!ctx.platform.instance.Acquire()) {
+    ActivatePreviousInstance(ctx);
+    return {false, kExitOtherInstance};
+  }
 
   std::string command_text = platform::UpperAnsiText(argument_text);
   ctx.HostDir = MakeHostDir(ctx.platform.app.ExecutableDir());

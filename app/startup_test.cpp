@@ -116,7 +116,8 @@ TEST_F(StartupTest, SecondInstanceTouchesNothing) {
   StartupOutcome outcome = Run("3BRACKET");
   EXPECT_FALSE(outcome.interactive);
   EXPECT_EQ(outcome.exit_status, kExitOtherInstance);
-  EXPECT_TRUE(fake_.log.empty());
+  // Only the look for the first instance's window (none here): no file is read or written.
+  EXPECT_EQ(fake_.log, platform::fake::EventLog{"activate Vexa"});
   EXPECT_EQ(Ini(), "[VEXA]\r\nHideW90=7\r\n");
 }
 

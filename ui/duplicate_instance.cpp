@@ -1,0 +1,18 @@
+#include "ui/duplicate_instance.h"
+
+#include <string>
+
+#include "app/startup.h"
+#include "editor/key_notation.h"
+
+namespace vexa {
+
+void ActivatePreviousInstance(Context& ctx) {
+  // This instance has shown no window and never will, so the window found cannot be its own:
+  // there is no caption of its own to change first.
+  const std::string title(ProgramTitle);
+  if (!ctx.platform.desktop.ActivateWindow(title).ok()) return;
+  (void)SendKeys(ctx.platform.desktop, "% R", true);  // nothing more to do if it fails
+}
+
+}  // namespace vexa
