@@ -182,8 +182,10 @@ Result<std::unique_ptr<Process>> FakeProcesses::Start(const StartRequest& reques
 
 FakePlatform::FakePlatform() = default;
 
-Platform FakePlatform::View() {
-  return Platform{files, clock, messages, instance, app, processes, registry, desktop, volume};
+Platform FakePlatform::View() { return View(files); }
+
+Platform FakePlatform::View(FileSystem& other_files) {
+  return Platform{other_files, clock, messages, instance, app, processes, registry, desktop, volume};
 }
 
 }  // namespace vexa::platform::fake

@@ -122,6 +122,8 @@ class FakePlatform {
  public:
   FakePlatform();
   Platform View();
+  // The same services with other files in place of the fake ones (e.g. a layer over them).
+  Platform View(FileSystem& other_files);
 
   EventLog log;
   FakeFileSystem files{log};

@@ -1,0 +1,181 @@
+// A whole import (settings writes, the index insertion, the editor run's settings writes)
+// interrupted at every step that changes a file: a failed write, a torn write, or a crash of the
+// program there. Afterwards every old index record is still in INDICE.PRG at least once, and
+// TPA.INI is a file that some step of a clean run left, never a mix of two.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "index/index_record.h"
+#include "index/program_index.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/faulty_files.h"
+
+namespace vexa {
+namespace {
+
+using platform::fake::FakePlatform;
+using platform::fake::FaultyFileSystem;
+using platform::fake::Interruption;
+using platform::fake::SimulatedCrash;
+
+constexpr const char* kIni = "C:\\Winner90\\TPA.INI";
+constexpr const char* kSettings =
+    "; host settings\r\n[CNC90]\r\nDIRSOR=D:\\CNC\\\r\nUNITS=M\r\n\r\n"
+    "[edigraf-exec]\r\nFileIn=C:\\IN.TXT\r\nFileOut=C:\\OUT.TXT\r\nExec=1\r\n\r\n"
+    "[edigraf-edit]\r\nPincoPalla=RULER;GRID\r\nFont=Courier New\r\n\r\n"
+    "[VEXA]\r\nHideW90=1\r\nLastUp=2\r\n";
+
+// Six stored programs; 3BRACKET goes in as the fourth, so four records move.
+std::vector<std::string> OldRecords() {
+  std::vector<std::string> records;
+  for (const char* name : {"1FLANGE", "2GEAR", "3ALPHA", "4HUB", "5PLATE", "6RING"}) {
+    IndexRecord record;
+    record.EntryName = name;
+    record.EntryDescription = std::string("old ") + name;
+    record.EntryDate = "01/02/03";
+    const IndexRecordBytes bytes = EncodeIndexRecord(record);
+    records.emplace_back(bytes.begin(), bytes.end());
+  }
+  return records;
+}
+
+std::vector<std::string> Slots(const std::string& index) {
+  std::vector<std::string> slots;
+  for (std::size_t at = 0; at + kIndexRecordSize <= index.size(); at += kIndexRecordSize) {
+    slots.push_back(index.substr(at, kIndexRecordSize));
+  }
+  return slots;
+}
+
+// The lines of a settings file other than those of the keys an import writes.
+std::vector<std::string> UntouchedLines(const std::string& ini) {
+  static const char* const kWritten[] = {
+      "FileIn=", "FileOut=", "Exec=", "PincoPalla=", "HideW90=", "LastUp="};
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < ini.size();) {
+    std::size_t end = ini.find("\r\n", at);
+    end = end == std::string::npos ? ini.size() : end + 2;
+    std::string line = ini.substr(at, end - at);
+    if (std::none_of(std::begin(kWritten), std::end(kWritten),
+                     [&](const char* key) { return line.starts_with(key); })) {
+      lines.push_back(line);
+    }
+    at = end;
+  }
+  return lines;
+}
+
+// One import of 3BRACKET on the in-memory platform, its files seen through the faulty layer.
+struct ImportRun {
+  FakePlatform fake;
+  FaultyFileSystem faulty{fake.files};
+  std::unique_ptr<Context> ctx;
+  int status = -1;
+  bool crashed = false;
+
+  ImportRun() {
+    fake.files.Put(kIni, kSettings);
+    fake.files.Put("D:\\CNC\\SRG\\3\\BRACKET", "G150 (BRACKET 7)\r\nG71 X120.5 Y80 Z12\r\n");
+    std::string index;
+    for (const std::string& record : OldRecords()) index += record;
+    fake.files.Put(IndexPath, index);
+    fake.desktop.front_title = "Edigraf - Program 3BRACKET";
+  }
+  void Go() {
+    ctx = std::make_unique<Context>(fake.View(faulty));
+    try {
+      status = RunStartup(*ctx, "3bracket").exit_status;
+    } catch (const SimulatedCrash&) {
+      crashed = true;
+    }
+  }
+  std::string Ini() const { return fake.files.Get(kIni).value_or("<missing>"); }
+  std::string Index() const { return fake.files.Get(IndexPath).value_or("<missing>"); }
+};
+
+// The files after each step of an import that nothing interrupts; entry 0 is the start.
+struct CleanRun {
+  std::vector<std::string> ini;
+  std::vector<std::string> steps;
+  int status = -1;
+};
+
+CleanRun RunClean() {
+  ImportRun run;
+  CleanRun clean;
+  clean.ini.push_back(run.Ini());
+  run.faulty.AfterEachPoint([&](int) { clean.ini.push_back(run.Ini()); });
+  run.Go();
+  clean.steps = run.faulty.steps();
+  clean.status = run.status;
+  return clean;
+}
+
+TEST(ImportInterruptionTest, ACleanRunWritesTheSettingsAndMovesFourRecords) {
+  const CleanRun clean = RunClean();
+  ASSERT_EQ(clean.status, kExitOk);
+  std::vector<std::string> index_writes;
+  for (const std::string& step : clean.steps) {
+    if (step.starts_with("write ")) index_writes.push_back(step);
+  }
+  // From the end downwards: the old last record first, the new record last.
+  EXPECT_EQ(index_writes, (std::vector<std::string>{
+                              "write " + std::string(IndexPath) + " @492 82",
+                              "write " + std::string(IndexPath) + " @410 82",
+                              "write " + std::string(IndexPath) + " @328 82",
+                              "write " + std::string(IndexPath) + " @246 82",
+                          }));
+  EXPECT_GE(clean.steps.size(), index_writes.size() + 3);  // settings before and after
+}
+
+TEST(ImportInterruptionTest, EveryInterruptionKeepsEveryRecordAndAWholeSettingsFile) {
+  const CleanRun clean = RunClean();
+  ASSERT_EQ(clean.status, kExitOk);
+  const std::vector<std::string> old = OldRecords();
+  const int points = static_cast<int>(clean.steps.size());
+  const std::map<Interruption, const char*> kinds = {{Interruption::kFail, "fail"},
+                                                     {Interruption::kTornFail, "torn"},
+                                                     {Interruption::kCrash, "crash"}};
+
+  for (int k = 1; k <= points; ++k) {
+    for (const auto& [how, name] : kinds) {
+      SCOPED_TRACE(std::string(name) + " at step " + std::to_string(k) + ": " + clean.steps[k - 1]);
+      ImportRun run;
+      run.faulty.InterruptAt(k, how);
+      run.Go();
+      // A handler may swallow the crash (the editor run's clean-up does); the files are dead all
+      // the same, as after a real one.
+      ASSERT_EQ(run.faulty.crashed(), how == Interruption::kCrash);
+
+      const std::vector<std::string> slots = Slots(run.Index());
+      for (const std::string& record : old) {
+        EXPECT_NE(std::find(slots.begin(), slots.end(), record), slots.end())
+            << "lost " << record.substr(0, 12);
+      }
+      const std::string ini = run.Ini();
+      if (how == Interruption::kCrash) {
+        // Nothing after the crash reached the file: it is as the step before left it.
+        EXPECT_EQ(ini, clean.ini[k - 1]);
+      } else {
+        // The interrupted write did not happen, the later ones did: each key line is whole,
+        // and every line the import does not write is there as it was.
+        EXPECT_EQ(UntouchedLines(ini), UntouchedLines(kSettings)) << ini;
+      }
+      const bool index_step = clean.steps[k - 1].starts_with("write ");
+      if (how != Interruption::kCrash && index_step) {
+        EXPECT_EQ(run.status, kExitIndexIoError);
+        EXPECT_EQ(run.ctx->ProgramQueue.back(), "3BRACKET");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,92 @@
+#include "platform/fake/faulty_files.h"
+
+namespace vexa::platform::fake {
+
+// A record file of the inner file system whose writes are steps of the faulty one.
+class FaultyRecordFile : public RecordFile {
+ public:
+  FaultyRecordFile(FaultyFileSystem& files, std::unique_ptr<RecordFile> inner, std::string path)
+      : files_(files), inner_(std::move(inner)), path_(std::move(path)) {}
+
+  std::uint64_t Size() const override { return inner_->Size(); }
+
+  Status Read(std::uint64_t offset, std::span<char> out) override {
+    if (files_.crashed_) return FaultyFileSystem::Dead();
+    return inner_->Read(offset, out);
+  }
+
+  Status Write(std::uint64_t offset, std::span<const char> data) override {
+    if (files_.crashed_) return FaultyFileSystem::Dead();
+    const FaultyFileSystem::Step step = files_.BeginStep(
+        "write " + path_ + " @" + std::to_string(offset) + " " + std::to_string(data.size()));
+    if (step == FaultyFileSystem::Step::kRun) {
+      Status status = inner_->Write(offset, data);
+      if (status.ok()) files_.Completed();
+      return status;
+    }
+    if (step == FaultyFileSystem::Step::kTear)
+      (void)inner_->Write(offset, data.first(data.size() / 2));
+    return files_.Interrupt();
+  }
+
+  // Also after a crash: the system closes the files of a process that dies.
+  Status Close() override { return inner_->Close(); }
+
+ private:
+  FaultyFileSystem& files_;
+  std::unique_ptr<RecordFile> inner_;
+  std::string path_;
+};
+
+FaultyFileSystem::Step FaultyFileSystem::BeginStep(std::string description) {
+  ++points_;
+  steps_.push_back(std::move(description));
+  if (!point_ || points_ != *point_) return Step::kRun;
+  return how_ == Interruption::kFail ? Step::kSkip : Step::kTear;
+}
+
+Status FaultyFileSystem::Interrupt() {
+  if (how_ == Interruption::kCrash) {
+    crashed_ = true;
+    throw SimulatedCrash{points_};
+  }
+  return Error{ErrorKind::kNoSpace,
+               "No space left on device (injected at step " + std::to_string(points_) + ")"};
+}
+
+void FaultyFileSystem::Completed() {
+  if (observer_) observer_(points_);
+}
+
+Error FaultyFileSystem::Dead() { return Error{ErrorKind::kIo, "the process has crashed"}; }
+
+Result<std::string> FaultyFileSystem::ReadFile(std::string_view path) {
+  if (crashed_) return Dead();
+  return inner_.ReadFile(path);
+}
+
+Status FaultyFileSystem::ReplaceFile(std::string_view path, std::string_view content) {
+  if (crashed_) return Dead();
+  // The platform replaces a file atomically, so an interrupted replacement leaves nothing of it.
+  if (BeginStep("replace " + std::string(path)) != Step::kRun) return Interrupt();
+  Status status = inner_.ReplaceFile(path, content);
+  if (status.ok()) Completed();
+  return status;
+}
+
+Result<std::unique_ptr<InputFile>> FaultyFileSystem::OpenInput(std::string_view path) {
+  if (crashed_) return Dead();
+  return inner_.OpenInput(path);
+}
+
+Result<std::unique_ptr<RecordFile>> FaultyFileSystem::OpenRecordFile(std::string_view path) {
+  if (crashed_) return Dead();
+  Result<std::unique_ptr<RecordFile>> inner = inner_.OpenRecordFile(path);
+  if (!inner.ok()) return inner.error();
+  return std::unique_ptr<RecordFile>(
+      std::make_unique<FaultyRecordFile>(*this, std::move(inner.value()), std::string(path)));
+}
+
+bool FaultyFileSystem::IsFile(std::string_view path) { return !crashed_ && inner_.IsFile(path); }
+
+}  // namespace vexa::platform::fake

@@ -1,0 +1,82 @@
+#pragma once
+// A file layer for tests that interrupts a run of file operations at one chosen point. Every
+// step that changes a file is a point, counted from 1 in the order the steps happen: each write
+// to a record file (each record moved) and each whole-file replacement. At the chosen point the
+// step fails, as on a full disk, or the program "crashes" there: the part of the step that a
+// killed process could have left behind reaches the file, and nothing after it does.
+//
+// It wraps any file system: the in-memory fake, or the system's own files in a scratch folder.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace vexa::platform::fake {
+
+enum class Interruption {
+  // The step fails with kNoSpace and changes nothing; the steps after it run as usual.
+  kFail,
+  // Half of a record write reaches the file before it fails (a replacement, which the platform
+  // makes atomic, changes nothing); the steps after it run as usual.
+  kTornFail,
+  // Half of a record write reaches the file (a replacement does not happen), then
+  // SimulatedCrash is thrown; from then on every call fails and changes nothing.
+  kCrash,
+};
+
+// Thrown out of the step at which a simulated crash happens. A test catches it where the process
+// would have died and then looks at what the files hold.
+struct SimulatedCrash {
+  int point = 0;
+};
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  // The step numbered point is interrupted as given.
+  void InterruptAt(int point, Interruption how) {
+    point_ = point;
+    how_ = how;
+  }
+  // Called after every step that completed, with its number: lets a test take a snapshot of the
+  // files at each point of a clean run.
+  void AfterEachPoint(std::function<void(int point)> observer) { observer_ = std::move(observer); }
+
+  // The steps reached so far, the interrupted one included.
+  int points() const { return points_; }
+  // What each step was: "write <path> @<offset> <bytes>" or "replace <path>".
+  const std::vector<std::string>& steps() const { return steps_; }
+  bool crashed() const { return crashed_; }
+
+  Result<std::string> ReadFile(std::string_view path) override;
+  Status ReplaceFile(std::string_view path, std::string_view content) override;
+  Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override;
+  Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override;
+  bool IsFile(std::string_view path) override;
+
+ private:
+  friend class FaultyRecordFile;
+
+  // What the step about to run must do.
+  enum class Step { kRun, kSkip, kTear };
+  Step BeginStep(std::string description);
+  // Ends an interrupted step: throws at a crash, else gives the failure to return.
+  Status Interrupt();
+  void Completed();
+  static Error Dead();
+
+  FileSystem& inner_;
+  std::optional<int> point_;
+  Interruption how_ = Interruption::kFail;
+  std::function<void(int)> observer_;
+  int points_ = 0;
+  std::vector<std::string> steps_;
+  bool crashed_ = false;
+};
+
+}  // namespace vexa::platform::fake

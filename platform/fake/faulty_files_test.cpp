@@ -1,0 +1,80 @@
+#include "platform/fake/faulty_files.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_platform.h"
+
+namespace vexa::platform::fake {
+namespace {
+
+// Three steps: a replacement of "INI", then two record writes to "REC" ("abcd" at 0, "efgh" at
+// 4). Step 2 is interrupted as given.
+struct Case {
+  Interruption how;
+  std::string ini;  // afterwards
+  std::string rec;
+  bool thrown;
+  int points;
+};
+
+TEST(FaultyFileSystemTest, InterruptsTheChosenStepOnly) {
+  const Case cases[] = {
+      {Interruption::kFail, "new", "....efgh", false, 3},
+      {Interruption::kTornFail, "new", "ab..efgh", false, 3},
+      {Interruption::kCrash, "new", "ab......", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rec);
+    EventLog log;
+    FakeFileSystem inner(log);
+    inner.Put("INI", "old");
+    inner.Put("REC", "........");
+    FaultyFileSystem files(inner);
+    files.InterruptAt(2, c.how);
+    std::vector<int> completed;
+    files.AfterEachPoint([&](int point) { completed.push_back(point); });
+    bool thrown = false;
+    Status first_write;
+    try {
+      ASSERT_TRUE(files.ReplaceFile("INI", "new").ok());
+      auto rec = files.OpenRecordFile("REC");
+      ASSERT_TRUE(rec.ok());
+      first_write = (*rec)->Write(0, std::string_view("abcd"));
+      EXPECT_TRUE((*rec)->Write(4, std::string_view("efgh")).ok());
+    } catch (const SimulatedCrash& crash) {
+      thrown = true;
+      EXPECT_EQ(crash.point, 2);
+    }
+    EXPECT_EQ(thrown, c.thrown);
+    if (!c.thrown) {
+      ASSERT_FALSE(first_write.ok());
+      EXPECT_EQ(first_write.error().kind, ErrorKind::kNoSpace);
+    }
+    EXPECT_EQ(inner.Get("INI"), c.ini);
+    EXPECT_EQ(inner.Get("REC"), c.rec);
+    EXPECT_EQ(files.points(), c.points);
+    EXPECT_EQ(completed, c.thrown ? std::vector<int>{1} : (std::vector<int>{1, 3}));
+    // After a crash nothing reaches the files any more.
+    EXPECT_EQ(files.ReplaceFile("INI", "later").ok(), !c.thrown);
+  }
+}
+
+TEST(FaultyFileSystemTest, AnInterruptedReplacementLeavesTheOldFile) {
+  for (Interruption how : {Interruption::kFail, Interruption::kTornFail, Interruption::kCrash}) {
+    EventLog log;
+    FakeFileSystem inner(log);
+    inner.Put("INI", "old");
+    FaultyFileSystem files(inner);
+    files.InterruptAt(1, how);
+    try {
+      EXPECT_FALSE(files.ReplaceFile("INI", "new").ok());
+    } catch (const SimulatedCrash&) {
+      EXPECT_EQ(how, Interruption::kCrash);
+    }
+    EXPECT_EQ(inner.Get("INI"), "old");
+    EXPECT_EQ(files.steps(), std::vector<std::string>{"replace INI"});
+  }
+}
+
+}  // namespace
+}  // namespace vexa::platform::fake
