@@ -1,0 +1,166 @@
+// The built vexa program, on a scratch copy of the sample host installation, meets an index it
+// may not write, a missing index folder, a full disk, and a source that has vanished or is a
+// folder: each gets a clear message and its own non-zero exit status, and nothing is lost.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/system_platform.h"
+
+namespace vexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The stored index for these runs: twenty records, more than the file size limit of the full
+// disk case lets grow.
+std::string TwentyRecords() {
+  std::string index;
+  for (int i = 0; i < 20; ++i) {
+    std::string record = "4PART" + std::to_string(10 + i);
+    record.resize(80, ' ');
+    index += record + "\r\n";
+  }
+  return index;
+}
+
+struct FaultCase {
+  const char* name;
+  // Prepares the scratch prefix; may set the shell lines run before the program.
+  std::function<void(const fs::path& prefix, std::string& shell)> prepare;
+  int status;
+  const char* message;  // the start of the one line written to standard error
+};
+
+class VexaProgramFaultsTest : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    scratch_ = fs::temp_directory_path() /
+               ("vexa-faults-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + std::to_string(GetParam().status) + "-" + GetParam().name);
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    fs::copy(fs::path(VEXA_SOURCE_DIR) / "sample" / "host", prefix(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    ASSERT_TRUE(Native().ReplaceFile(index().string(), TwentyRecords()).ok());
+  }
+  void TearDown() override {
+    fs::permissions(scratch_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(scratch_);
+  }
+
+  fs::path prefix() const { return scratch_ / "prefix"; }
+  fs::path ini() const { return prefix() / "drive_c" / "Winner90" / "TPA.INI"; }
+  fs::path index() const {
+    return prefix() / "drive_c" / "Winner90" / "mod1" / "sorg" / "INDICE.PRG";
+  }
+  platform::FileSystem& Native() { return system_.NativeFiles(); }
+  std::string Read(const fs::path& path) {
+    auto content = Native().ReadFile(path.string());
+    return content.ok() ? content.value() : "<" + content.error().reason + ">";
+  }
+
+  // Runs "vexa 3BRACKET" through the shell after the given lines, without a display, so that
+  // reports go to standard error, which is kept in a file.
+  int RunVexa(const std::string& shell) {
+    platform::StartRequest request;
+    request.program = "/bin/sh";
+    request.native_path = true;
+    request.args = {"-c",
+                    "unset DISPLAY WAYLAND_DISPLAY; " + shell + "\nexec \"$@\" 2>\"$VEXA_ERRORS\"",
+                    "sh", (fs::path(VEXA_BINARY_DIR) / "vexa").string(), "3BRACKET"};
+    request.environment = {{"WINEPREFIX", prefix().string()},
+                           {"VEXA_ERRORS", (scratch_ / "stderr").string()}};
+    auto process = system_.View().processes.Start(request);
+    EXPECT_TRUE(process.ok());
+    if (!process.ok()) return -1;
+    auto status = (*process)->Wait();
+    return status.ok() ? status.value() : -1;
+  }
+
+  platform::SystemPlatform system_;
+  fs::path scratch_;
+};
+
+// The settings file with the two keys an import blanks before its scan blanked.
+std::string IniAfterBlanking(std::string ini) {
+  for (const char* key : {"FileIn=", "FileOut="}) {
+    std::size_t at = ini.find(std::string("\r\n") + key) + 2;
+    ini.erase(at + std::string(key).size(), ini.find("\r\n", at) - at - std::string(key).size());
+  }
+  return ini;
+}
+
+TEST_P(VexaProgramFaultsTest, ReportsAndExitsWithoutLosingAnything) {
+  const FaultCase& c = GetParam();
+  const std::string ini_before = Read(ini());
+  const std::string index_before = Read(index());
+  std::string shell;
+  c.prepare(prefix(), shell);
+
+  EXPECT_EQ(RunVexa(shell), c.status);
+  const std::string errors = Read(scratch_ / "stderr");
+  EXPECT_TRUE(errors.starts_with(c.message)) << errors;
+  EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;  // one line
+  if (fs::exists(index())) {
+    EXPECT_EQ(Read(index()), index_before);
+  }
+  EXPECT_EQ(Read(ini()), IniAfterBlanking(ini_before));
+}
+
+const fs::path kBracket = fs::path("drive_d") / "CNC" / "SRG" / "3" / "BRACKET";
+const fs::path kSorg = fs::path("drive_c") / "Winner90" / "mod1" / "sorg";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, VexaProgramFaultsTest,
+    ::testing::Values(
+        FaultCase{"ReadOnlyIndex",
+                  [](const fs::path& prefix, std::string& shell) {
+                    // Root may write any file: the program then runs as nobody, with the rest
+                    // of the prefix open to it.
+                    fs::permissions(prefix.parent_path(), fs::perms::all);
+                    for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
+                      if (!entry.is_symlink()) {
+                        fs::permissions(entry.path(), fs::perms::all);
+                      }
+                    }
+                    fs::permissions(prefix / kSorg / "INDICE.PRG", fs::perms::owner_read |
+                                                                       fs::perms::group_read |
+                                                                       fs::perms::others_read);
+                    shell =
+                        "if [ \"$(id -u)\" = 0 ]; then set -- setpriv --reuid=65534 "
+                        "--regid=65534 --clear-groups \"$@\"; fi";
+                  },
+                  3,
+                  "Vexa: Cannot open the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: "
+                  "Permission denied"},
+        FaultCase{"MissingIndexFolder",
+                  [](const fs::path& prefix, std::string&) { fs::remove_all(prefix / kSorg); }, 3,
+                  "Vexa: Cannot open the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: "
+                  "No such file or directory"},
+        // A file size limit of 512 bytes: the settings file fits, the index cannot grow.
+        FaultCase{"FullDisk",
+                  [](const fs::path&, std::string& shell) { shell = "trap '' XFSZ; ulimit -f 1"; },
+                  3,
+                  "Vexa: Cannot write the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: "
+                  "File too large"},
+        FaultCase{"VanishedSource",
+                  [](const fs::path& prefix, std::string&) {
+                    fs::remove(prefix / kBracket);
+                    fs::create_symlink("BRACKET.gone", prefix / kBracket);
+                  },
+                  2, "Vexa: File Error  (53)  3BRACKET"},
+        FaultCase{"SourceIsAFolder",
+                  [](const fs::path& prefix, std::string&) {
+                    fs::remove(prefix / kBracket);
+                    fs::create_directory(prefix / kBracket);
+                  },
+                  2, "Vexa: File Error  (75)  3BRACKET"}),
+    [](const ::testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace vexa
