@@ -57,7 +57,9 @@ class VexaProgramTest : public ::testing::Test {
     request.program = (fs::path(VEXA_BINARY_DIR) / "vexa").string();
     request.native_path = true;
     request.args = std::move(args);
-    request.environment = {{"WINEPREFIX", prefix().string()}};
+    // No display: reports come as lines on standard error, not as boxes waiting for a click.
+    request.environment = {
+        {"WINEPREFIX", prefix().string()}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
     auto process = system_.View().processes.Start(request);
     EXPECT_TRUE(process.ok());
     if (!process.ok()) return -1;

@@ -31,7 +31,8 @@ QString FullVersion() {
 }
 
 QFont TitleFont() {
-  QFont font("Tahoma");
+  QFont font;
+  font.setFamilies({"Tahoma", "DejaVu Sans"});
   font.setPointSizeF(9.75);
   font.setBold(true);
   return font;
@@ -55,6 +56,7 @@ AboutBox::AboutBox(Context& ctx, QWidget* main_window)
   setWindowTitle(Caption());
   version_->setText(FullVersion());
   setWindowIcon(AboutBoxIcon());
+  setFont(ControlFont());
   setWindowModality(Qt::ApplicationModal);
   icon_->setPixmap(SmallIcon());
   title_->setFont(TitleFont());

@@ -17,6 +17,8 @@ struct DuplicateCase {
   std::optional<std::string> activated;  // none: no window found, no keys sent
 };
 
+void PrintTo(const DuplicateCase& c, std::ostream* os) { *os << c.what; }
+
 class DuplicateInstanceTest : public ::testing::TestWithParam<DuplicateCase> {};
 
 TEST_P(DuplicateInstanceTest, RestoresTheFirstInstanceOrSendsNothing) {

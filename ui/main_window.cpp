@@ -33,6 +33,7 @@ MainWindow::MainWindow(Context& ctx)
       version_(new QLabel(ShortVersion(), this)) {
   setWindowTitle(kMainWindowCaption);
   setWindowIcon(WindowIcon());
+  setFont(ControlFont());
   picture_->setPixmap(ProgramToMachinePicture());
   picture_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   picture_->setLineWidth(2);

@@ -24,6 +24,8 @@ struct KeyValueCase {
   std::string expected_text;  // KeyVal afterwards; it comes in as "before"
 };
 
+void PrintTo(const KeyValueCase& c, std::ostream* os) { *os << c.what; }
+
 class GetKeyValueTest : public ::testing::TestWithParam<KeyValueCase> {};
 
 TEST_P(GetKeyValueTest, ReadsTheValueAndClosesTheKey) {
@@ -85,6 +87,8 @@ struct SysInfoCase {
   std::optional<std::string> started;  // the program started, if any
   bool second_lookup;                  // the folder key was opened
 };
+
+void PrintTo(const SysInfoCase& c, std::ostream* os) { *os << c.what; }
 
 class StartSysInfoTest : public ::testing::TestWithParam<SysInfoCase> {};
 

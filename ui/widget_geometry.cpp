@@ -14,6 +14,13 @@ QRect TwipRect(const QWidget& widget, int left, int top, int width, int height) 
                TwipsToPixels(height, y_dpi));
 }
 
+QFont ControlFont() {
+  QFont font;
+  font.setFamilies({"Liberation Sans", "Arial", "DejaVu Sans Condensed", "DejaVu Sans"});
+  font.setPointSizeF(8.0);
+  return font;
+}
+
 void CentreOnScreen(QWidget& window) {
   const QScreen& screen = *window.screen();
   double x_dpi = screen.logicalDotsPerInchX();

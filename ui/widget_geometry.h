@@ -1,6 +1,7 @@
 #pragma once
 // Placing widgets by twips on the screen they are shown on.
 
+#include <QFont>
 #include <QRect>
 
 class QWidget;
@@ -9,6 +10,10 @@ namespace vexa {
 
 // The pixel rectangle of a rectangle given in twips, at the widget's screen resolution.
 QRect TwipRect(const QWidget& widget, int left, int top, int width, int height);
+
+// The font of the windows' controls: a narrow sans serif of 8 points, so that the captions
+// fit the controls' sizes as the tables give them.
+QFont ControlFont();
 
 // Moves the window, frame included, to the middle of its screen (CentredPosition, in twips).
 // Only its position changes, not its size.

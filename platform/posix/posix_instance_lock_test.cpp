@@ -53,7 +53,11 @@ TEST_F(InstanceLockTest, ProgramStartedWhileOneRunsEndsWithItsOwnStatus) {
     request.program = std::string(VEXA_BINARY_DIR) + "/vexa";
     request.native_path = true;
     request.args = {"3BRACKET"};
-    request.environment = {{"WINEPREFIX", Prefix("prefix-a")}, {"XDG_RUNTIME_DIR", Runtime()}};
+    // No display: the report of the failed import is a line, not a box waiting for a click.
+    request.environment = {{"WINEPREFIX", Prefix("prefix-a")},
+                           {"XDG_RUNTIME_DIR", Runtime()},
+                           {"DISPLAY", ""},
+                           {"WAYLAND_DISPLAY", ""}};
     auto process = processes.Start(request);
     EXPECT_TRUE(process.ok());
     return process.ok() ? (*process)->Wait().value() : -1;

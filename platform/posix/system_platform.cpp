@@ -1,5 +1,5 @@
 // The POSIX backend of the system platform: host paths through the Wine prefix, the instance
-// lock per prefix, reports on standard error.
+// lock per prefix, reports as message boxes on the display or else on standard error.
 
 #include "platform/system_platform.h"
 
@@ -13,6 +13,7 @@
 #include "platform/posix/wine_paths.h"
 #include "platform/posix/wine_registry.h"
 #include "platform/posix/x11_desktop.h"
+#include "platform/qt/qt_message_box.h"
 
 namespace vexa::platform {
 
@@ -31,6 +32,10 @@ struct SystemPlatform::Parts {
   std::unique_ptr<FileSystem> native_files;
   posix::PosixClock clock;
   posix::ConsoleMessageBoxes messages;
+  // Real boxes when a display is there (the toolkit starts at the first one), else the lines.
+  qt::QtMessageBoxes window_messages{messages};
+  MessageBoxes& shown_messages =
+      qt::DisplayAvailable() ? static_cast<MessageBoxes&>(window_messages) : messages;
   posix::PosixAppInfo app;
   posix::PosixInstanceLock instance;
   posix::PosixProcesses processes;
@@ -45,7 +50,7 @@ SystemPlatform::SystemPlatform()
 SystemPlatform::~SystemPlatform() = default;
 
 Platform SystemPlatform::View() {
-  return Platform{*parts_->host_files, parts_->clock,    parts_->messages,
+  return Platform{*parts_->host_files, parts_->clock,    parts_->shown_messages,
                   parts_->instance,    parts_->app,      parts_->processes,
                   parts_->registry,    *parts_->desktop, *parts_->volume};
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,12 @@ struct KeyCase {
   std::uint32_t type = 0;
   std::string data;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  std::string path = c.path;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  *os << path << " " << (*c.value != '\0' ? c.value : "(default)");
+}
 
 class WineHiveTest : public ::testing::TestWithParam<KeyCase> {};
 
