@@ -14,6 +14,9 @@ EditorHandle LaunchEditor(Context& ctx, std::string_view path, int RunEditorMode
   platform::StartRequest request;
   request.program = std::string(path);
   request.show_state = RunEditorMode == 1 ? 0 : 1;
+  // Only WaitForEditorExit waits for the editor: a run that stops on an error leaves it to the
+  // operator instead of blocking until it ends.
+  request.detached = true;
   auto started = ctx.platform.processes.Start(request);
   (void)PauseSeconds(ctx, 1.0f);
   if (started.ok()) return std::move(started.value());

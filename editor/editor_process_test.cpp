@@ -59,6 +59,7 @@ TEST(LaunchEditorTest, StartsHiddenOnlyInModeOneAndPausesASecond) {
     EXPECT_EQ(request.program, "C:\\Win ner90\\Edigraf.exe");  // no quotes added
     EXPECT_TRUE(request.args.empty());
     EXPECT_FALSE(request.native_path);
+    EXPECT_TRUE(request.detached);
     EXPECT_EQ(request.show_state, show_state) << "mode " << mode;
     EXPECT_EQ(fake.clock.sleeps_ms, std::vector<long long>{1000});
     EXPECT_TRUE(fake.messages.shown.empty());
