@@ -1,0 +1,119 @@
+// A second build/vexa started while the first one shows its main window, on a real (normally
+// virtual) display with a window manager: the first one's window, minimised, comes back to
+// the front, and the second one ends with its own status, leaving the settings file alone.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "editor/key_notation.h"
+#include "platform/posix/x11_desktop.h"
+#include "platform/system_platform.h"
+
+namespace vexa {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class SecondInstanceEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+      GTEST_SKIP() << "no X display; scripts/test runs the tests on a virtual one";
+    }
+    scratch_ = fs::temp_directory_path() /
+               ("vexa-second-instance-" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    fs::copy(fs::path(VEXA_SOURCE_DIR) / "sample" / "host", prefix(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    desktop_ = platform::posix::MakeX11Desktop();
+  }
+  void TearDown() override {
+    if (first_) {
+      // The window manager here closes nothing by keys: cut the first instance off the display.
+      Run("/usr/bin/xdotool", {"search", "--name", "^Vexa$", "windowkill"});
+      (void)first_->Wait();
+    }
+    if (!scratch_.empty()) fs::remove_all(scratch_);
+  }
+
+  fs::path prefix() const { return scratch_ / "prefix"; }
+  fs::path ini() const { return prefix() / "drive_c" / "Winner90" / "TPA.INI"; }
+
+  std::unique_ptr<platform::Process> Start(const std::string& program,
+                                           std::vector<std::string> args) {
+    platform::StartRequest request;
+    request.program = program;
+    request.native_path = true;
+    request.args = std::move(args);
+    request.environment = {{"WINEPREFIX", prefix().string()}};
+    auto process = system_.View().processes.Start(request);
+    EXPECT_TRUE(process.ok()) << program;
+    return process.ok() ? std::move(process.value()) : nullptr;
+  }
+  int Run(const std::string& program, std::vector<std::string> args) {
+    std::unique_ptr<platform::Process> process = Start(program, std::move(args));
+    if (!process) return -1;
+    auto status = process->Wait();
+    return status.ok() ? status.value() : -1;
+  }
+  std::string Vexa() const { return (fs::path(VEXA_BINARY_DIR) / "vexa").string(); }
+
+  // Whether the front window's title becomes title within a few seconds.
+  bool FrontBecomes(const std::string& title) {
+    auto deadline = steady_clock::now() + std::chrono::seconds(10);
+    while (desktop_->FrontWindowTitle() != title && steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return desktop_->FrontWindowTitle() == title;
+  }
+  // Whether the main window is on the screen (not minimised).
+  bool MainWindowShown() {
+    return Run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^Vexa$"}) == 0;
+  }
+
+  platform::SystemPlatform system_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  std::unique_ptr<platform::Process> first_;
+  fs::path scratch_;
+};
+
+TEST_F(SecondInstanceEndToEndTest, RestoresTheFirstInstancesMinimisedWindow) {
+  first_ = Start(Vexa(), {});
+  ASSERT_TRUE(first_);
+  ASSERT_TRUE(FrontBecomes("About Vexa")) << desktop_->FrontWindowTitle();
+  ASSERT_TRUE(SendKeys(*desktop_, "{ENTER}", true).ok());
+  ASSERT_TRUE(FrontBecomes("Vexa")) << desktop_->FrontWindowTitle();
+  ASSERT_EQ(Run("/usr/bin/xdotool",
+                {"search", "--onlyvisible", "--name", "^Vexa$", "windowminimize", "--sync"}),
+            0);
+  ASSERT_FALSE(MainWindowShown());
+  std::string settings = ReadBytes(ini());
+  auto written = fs::last_write_time(ini());
+
+  EXPECT_EQ(Run(Vexa(), {"3BRACKET"}), 5);
+
+  EXPECT_TRUE(MainWindowShown());
+  EXPECT_TRUE(FrontBecomes("Vexa")) << desktop_->FrontWindowTitle();
+  EXPECT_EQ(ReadBytes(ini()), settings);
+  EXPECT_EQ(fs::last_write_time(ini()), written);
+}
+
+}  // namespace
+}  // namespace vexa
