@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "index/index_tool.h"
-#include "platform/system_platform.h"
+#include "platform/system_files.h"
 
 int main(int argc, char** argv) {
-  vexa::platform::SystemPlatform system;
-  vexa::platform::Platform services = system.View();
+  // Files and the clock only: the command needs no display, and starts faster without it.
+  vexa::platform::SystemFiles system;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return vexa::RunIndexTool(args, services.files, system.NativeFiles(), services.clock, std::cout,
-                            std::cerr);
+  return vexa::RunIndexTool(args, system.HostFiles(), system.NativeFiles(), system.LocalClock(),
+                            std::cout, std::cerr);
 }
