@@ -9,8 +9,8 @@
 
 #include "app/context.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/qt/offscreen_app_for_tests.h"
 #include "ui/main_window.h"
-#include "ui/offscreen_app_for_tests.h"
 
 namespace vexa {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "app/startup.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/qt/offscreen_app_for_tests.h"
 #include "ui/about_box.h"
 #include "ui/main_window.h"
-#include "ui/offscreen_app_for_tests.h"
 #include "ui/twips.h"
 
 namespace vexa {

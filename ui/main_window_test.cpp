@@ -9,7 +9,7 @@
 
 #include "app/startup.h"
 #include "platform/fake/fake_platform.h"
-#include "ui/offscreen_app_for_tests.h"
+#include "platform/qt/offscreen_app_for_tests.h"
 
 namespace vexa {
 namespace {
