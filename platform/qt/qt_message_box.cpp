@@ -1,5 +1,6 @@
 #include "platform/qt/qt_message_box.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,11 +38,18 @@ std::vector<std::pair<QAbstractButton*, int>> AddButtons(QMessageBox& box, int s
   return buttons;
 }
 
+// The program's window the box belongs to (it stands over it): the modal one in front, else
+// the active one; none when the program shows no window.
+QWidget* Owner() {
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal != nullptr ? modal : QApplication::activeWindow();
+}
+
 }  // namespace
 
 int QtMessageBoxes::Show(std::string_view text, std::string_view caption, int style) {
   if (!toolkit_.Start().ok()) return fallback_.Show(text, caption, style);
-  QMessageBox box;
+  QMessageBox box(Owner());
   box.setWindowTitle(FromAnsi(caption));
   box.setTextFormat(Qt::PlainText);
   box.setText(FromAnsi(LineBreaks(text)));
