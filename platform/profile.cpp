@@ -67,6 +67,14 @@ std::string_view LineEndOf(std::string_view text) {
   return "\r\n";
 }
 
+// The line end that closes a last line without one: the text's own, except after a CR, which
+// gets a CRLF so that it stays a character of its line instead of becoming part of a line end
+// (that would change what the line says: "[VEXA\r" would become the section VEXA).
+std::string_view ClosingLineEnd(std::string_view text) {
+  if (!text.empty() && text.back() == '\r') return "\r\n";
+  return LineEndOf(text);
+}
+
 ParsedLine ParseLine(std::string_view content) {
   std::string_view trimmed = TrimBlanks(content);
   if (trimmed.empty()) return {};
@@ -131,7 +139,7 @@ std::string AppendSection(std::string_view text, std::string_view section, std::
                           std::string_view value) {
   std::string_view line_end = LineEndOf(text);
   std::string out(text);
-  if (!out.empty() && out.back() != '\n') out += line_end;
+  if (!out.empty() && out.back() != '\n') out += ClosingLineEnd(text);
   out += '[';
   out += TrimBlanks(section);
   out += ']';
@@ -146,7 +154,8 @@ std::string InsertKeyAfter(std::string_view text, const Line& after, std::string
                            std::string_view value) {
   std::string_view line_end = LineEndOf(text);
   std::string inserted;
-  if (after.end == after.content_end) inserted += line_end;  // the last line had no line end
+  // The last line had no line end.
+  if (after.end == after.content_end) inserted += ClosingLineEnd(text.substr(0, after.end));
   inserted += KeyLine(TrimBlanks(key), value);
   inserted += line_end;
   std::string out(text);

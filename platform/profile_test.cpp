@@ -96,6 +96,11 @@ const UpdateCase kUpdateCases[] = {
     {"new section after a last line without line end", "[A]\r\nk=1", "B", "n", "v",
      "[A]\r\nk=1\r\n[B]\r\nn=v\r\n"},
     {"new section in an empty file", "", "VEXA", "HideW90", " 1", "[VEXA]\r\nHideW90= 1\r\n"},
+    // A CR that ends the file stays part of its line: a line end added after it must not turn
+    // it into a CRLF, which would make "[VEXA\r" read as the section VEXA, or "k=1\r" as 1.
+    {"new section after a last line ending in CR", "\n[VEXA\r", "VEXA", "HideW90", "",
+     "\n[VEXA\r\r\n[VEXA]\nHideW90=\n"},
+    {"new key after a last key ending in CR", "[A]\nk=1\r", "A", "n", "v", "[A]\nk=1\r\r\nn=v\n"},
     {"keys before any section are not the section's", "k=0\n[A]\n", "A", "k", "v",
      "k=0\n[A]\nk=v\n"},
     {"delete removes the line", "[A]\r\nk=1\r\nj=2\r\n", "A", "K", nullopt, "[A]\r\nj=2\r\n"},
