@@ -1,0 +1,65 @@
+// vexa-bench-files: makes the inputs of the benchmarks, and runs one index update on its own so
+// that the update can be timed as a whole process next to other commands.
+//
+//   vexa-bench-files source FILE MEGABYTES   a generated G-code source of that size
+//   vexa-bench-files index FILE RECORDS      a generated index of that many records
+//   vexa-bench-files update FILE NAME        adds or replaces the record of NAME in the index
+//                                            FILE, as an import does
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "bench/gcode_generator.h"
+#include "index/index_record.h"
+#include "index/program_index.h"
+#include "platform/system_files.h"
+
+namespace {
+
+using vexa::platform::FileSystem;
+
+int Fail(const std::string& what, const vexa::platform::Error& error) {
+  std::cerr << "vexa-bench-files: " << what << ": " << error.reason << '\n';
+  return 1;
+}
+
+int Update(FileSystem& files, const std::string& path, const std::string& name) {
+  vexa::HeaderInfo info;
+  info.Description = "BENCHMARK";
+  const vexa::IndexRecordBytes record =
+      vexa::EncodeIndexRecord(vexa::BuildIndexRecord(name, info, {2024, 3, 9}));
+  auto file = files.OpenRecordFile(path);
+  if (!file) return Fail(path, file.error());
+  auto change = vexa::AddOrReplaceRecord(**file, name, record);
+  if (!change) return Fail(path, change.error());
+  if (auto closed = (*file)->Close(); !closed) return Fail(path, closed.error());
+  return change->kind == vexa::IndexChange::Kind::kDamaged ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (args.size() != 3) {
+    std::cerr << "usage: vexa-bench-files source FILE MEGABYTES | index FILE RECORDS | "
+                 "update FILE NAME\n";
+    return 2;
+  }
+  // Files only, so that the process starts as fast as the commands it is timed against.
+  vexa::platform::SystemFiles system;
+  FileSystem& files = system.NativeFiles();
+  const std::string& path = args[1];
+  vexa::platform::Status written;
+  if (args[0] == "source") {
+    written = files.ReplaceFile(path, vexa::bench::GenerateGcode(std::stoul(args[2]) << 20));
+  } else if (args[0] == "index") {
+    written = files.ReplaceFile(path, vexa::bench::GenerateIndex(std::stoul(args[2])));
+  } else if (args[0] == "update") {
+    return Update(files, path, args[2]);
+  } else {
+    std::cerr << "vexa-bench-files: unknown command " << args[0] << '\n';
+    return 2;
+  }
+  return written ? 0 : Fail(path, written.error());
+}
