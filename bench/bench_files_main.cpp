@@ -6,6 +6,7 @@
 //   vexa-bench-files update FILE NAME        adds or replaces the record of NAME in the index
 //                                            FILE, as an import does
 
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -37,10 +38,7 @@ int Update(FileSystem& files, const std::string& path, const std::string& name) 
   return change->kind == vexa::IndexChange::Kind::kDamaged ? 1 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+int Run(const std::vector<std::string>& args) {
   if (args.size() != 3) {
     std::cerr << "usage: vexa-bench-files source FILE MEGABYTES | index FILE RECORDS | "
                  "update FILE NAME\n";
@@ -62,4 +60,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   return written ? 0 : Fail(path, written.error());
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  } catch (const std::exception& error) {  // a size that is no number
+    std::cerr << "vexa-bench-files: " << error.what() << '\n';
+    return 2;
+  }
 }

@@ -63,8 +63,7 @@ std::string Block(Dice& dice) {
     case 11:
       return "X" + Coordinate(dice) + " Y" + Coordinate(dice);
     default:
-      return "G01 X" + Coordinate(dice) + " Y" + Coordinate(dice) + " Z-" + Length(dice) +
-             " F1200";
+      return "G01 X" + Coordinate(dice) + " Y" + Coordinate(dice) + " Z-" + Length(dice) + " F1200";
   }
 }
 
@@ -80,7 +79,7 @@ std::string GenerateGcode(std::size_t bytes) {
     ++line;
     std::string text = Block(dice);
     // Most blocks carry a sequence number; some programs number every block, others none.
-    if (dice.Below(3) != 0) text = "N" + std::to_string(line * 10) + " " + text;
+    if (dice.Below(3) != 0) text.insert(0, 'N' + std::to_string(line * 10) + ' ');
     // Stretches of a few thousand lines with CRLF, then with LF.
     out += text;
     out += (line / 4096) % 2 == 0 ? "\r\n" : "\n";

@@ -209,6 +209,7 @@ TEST(IndexToolTest, ScanShowsTheHeaderFactsAndTheRecordWithoutWriting) {
            "Description: \"BRACKET FOR PUMP\"",
            "PFlags:      5",
            "SizeX:       100.5",
+           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one row, written in two parts
            "3BRACKET      BRACKET FOR PUMP           08/07/02  M       100.5        0.1       "
            "-2.5  A5  N",
            " 0: 33 42 52 41 43 4B 45 54 20 20 20 20 20 42 52 41",

@@ -181,6 +181,7 @@ TEST(UpdateProgramIndexTest, ReportsAFileThatCannotBeOpenedOrWritten) {
 TEST(UpdateProgramIndexTest, AFailedWriteDuringAnInsertionLosesNoRecord) {
   const std::vector<std::string> names = {"A100", "B200", "C300", "D400", "E500"};
   std::vector<std::string> old;
+  old.reserve(names.size());
   for (const std::string& name : names) old.push_back(OldRecord(name));
   const int kWritesOfTheInsertion = 5;  // slots 6, 5, 4, 3, then the new record into 2
   for (int k = 1; k <= kWritesOfTheInsertion + 1; ++k) {

@@ -24,7 +24,8 @@ std::int16_t FailureNumber(platform::ErrorKind kind) {
   }
 }
 
-std::uint64_t ReverseBytes(std::uint64_t word) {
+// Used on big-endian machines only.
+[[maybe_unused]] std::uint64_t ReverseBytes(std::uint64_t word) {
   std::uint64_t reversed = 0;
   for (int i = 0; i < 8; ++i, word >>= 8) reversed = (reversed << 8) | (word & 0xFF);
   return reversed;

@@ -196,7 +196,7 @@ class MappedRecordFile : public RecordFile {
   void PrepareForWrites(std::size_t offset, std::size_t length) {
 #if defined(MADV_POPULATE_WRITE)
     if (offset >= ready_begin_ && offset + length <= ready_end_) return;
-    constexpr std::size_t kReach = 256 * 1024;
+    constexpr std::size_t kReach = std::size_t{256} * 1024;
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     std::size_t begin = (offset > kReach ? offset - kReach : 0) / page * page;
     std::size_t end = std::min(size_, offset + length + kReach);

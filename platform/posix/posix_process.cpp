@@ -56,12 +56,14 @@ std::vector<std::string> ChildEnvironment(const StartRequest& request) {
   }
   for (const auto& [name, value] : request.environment) variables[name] = value;
   std::vector<std::string> out;
-  for (const auto& [name, value] : variables) out.push_back(name + "=" + value);
+  out.reserve(variables.size());
+  for (const auto& [name, value] : variables) out.emplace_back(name).append(1, '=').append(value);
   return out;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
