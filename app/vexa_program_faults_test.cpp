@@ -131,9 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::permissions(prefix / kSorg / "INDICE.PRG", fs::perms::owner_read |
                                                                        fs::perms::group_read |
                                                                        fs::perms::others_read);
-                    shell =
-                        "if [ \"$(id -u)\" = 0 ]; then set -- setpriv --reuid=65534 "
-                        "--regid=65534 --clear-groups \"$@\"; fi";
+                    // A copy of the program where nobody may run it, wherever the tree is.
+                    const std::string copy = "'" + (prefix.parent_path() / "vexa").string() + "'";
+                    shell = "if [ \"$(id -u)\" = 0 ]; then cp \"$1\" " + copy +
+                            "; shift; set -- setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                            copy + " \"$@\"; fi";
                   },
                   3,
                   "Vexa: Cannot open the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: "
