@@ -26,7 +26,7 @@ QWidget* VisibleWindow(const QString& title) {
 }
 
 // Runs step once the toolkit's event loop is running, again and again until it returns true.
-void WhenReady(std::function<bool()> step) {
+void WhenReady(const std::function<bool()>& step) {
   QTimer::singleShot(10, [step] {
     if (!step()) WhenReady(step);
   });

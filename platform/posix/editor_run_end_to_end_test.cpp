@@ -89,7 +89,7 @@ class EditorRunEndToEndTest : public ::testing::Test {
 
   void ExpectIndexAndSettingsAfterTheImport() {
     std::string index = ReadBytes(host() / "mod1" / "sorg" / "INDICE.PRG");
-    ASSERT_EQ(index.size(), 4 * 82u);
+    ASSERT_EQ(index.size(), std::size_t{4} * 82U);
     EXPECT_EQ(index.substr(2 * 82, 13), "3BRACKET     ");
     EXPECT_EQ(ReadBytes(host() / "TPA.INI"),
               "; Winner90 host settings\r\n[CNC90]\r\nMACHINE=WX-600\r\nDIRSOR=D:\\CNC\\\r\n"

@@ -243,7 +243,7 @@ void X11Desktop::LoadKeyboardMap() {
   int count = max_code_ - min_code_ + 1;
   int per = 0;
   KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(min_code_), count, &per);
-  map_.assign(map, map + count * per);
+  map_.assign(map, map + static_cast<std::ptrdiff_t>(count) * per);
   per_code_ = per;
   XFree(map);
 }
@@ -253,7 +253,8 @@ void X11Desktop::LoadKeyboardMap() {
 X11Desktop::KeyCodeChoice X11Desktop::FindKeyCode(KeySym sym) const {
   for (int level = 0; level < 2 && level < per_code_; ++level) {
     for (int code = min_code_; code <= max_code_; ++code) {
-      if (map_[static_cast<std::size_t>((code - min_code_) * per_code_ + level)] == sym) {
+      if (map_[static_cast<std::size_t>(code - min_code_) * static_cast<std::size_t>(per_code_) +
+               static_cast<std::size_t>(level)] == sym) {
         return {static_cast<KeyCode>(code), level == 1};
       }
     }
@@ -267,7 +268,9 @@ KeyCode X11Desktop::SpareKeyCode() {
   for (int code = max_code_; code >= min_code_; --code) {
     bool empty = true;
     for (int level = 0; level < per_code_ && empty; ++level) {
-      empty = map_[static_cast<std::size_t>((code - min_code_) * per_code_ + level)] == NoSymbol;
+      empty =
+          map_[static_cast<std::size_t>(code - min_code_) * static_cast<std::size_t>(per_code_) +
+               static_cast<std::size_t>(level)] == NoSymbol;
     }
     if (empty) return spare_ = static_cast<KeyCode>(code);
   }
