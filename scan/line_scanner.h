@@ -1,8 +1,9 @@
 #pragma once
 // The line scanner: reads a text file line by line through the platform's files, raises an
 // event for each line, cuts the current line into fields at a separator, and raises an error
-// event when the file cannot be read. It streams the file in large blocks; only the current
-// line is held in memory.
+// event when the file cannot be read. It streams the file in large blocks, the next one read
+// while the lines of the last are raised (see BlockReader); beyond the two blocks, only the
+// current line is held in memory.
 //
 // Lines end at LF or CRLF (neither is part of the line); a last line without a line end is a
 // line too; every other byte, NUL included, is an ordinary character. Empty lines raise the
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "scan/line_feeds.h"
 
 namespace vexa {
 
@@ -63,21 +65,30 @@ class LineScanner {
     }
     return SearchCurrentLine(c);
   }
+  // Whether the look-ahead of CurrentLineContains already shows, with no search, that the
+  // current line does not hold c. False when it does not know: then ask CurrentLineContains.
+  bool CurrentLineSurelyLacks(char c) const {
+    return line_in_block_ && hit_valid_ && hit_byte_ == c &&
+           next_hit_ >= line_.data() + line_.size();
+  }
 
   // The failure number of the last error event, and the system's reason.
   std::int16_t ErrorNumber() const { return error_number_; }
   const std::string& ErrorReason() const { return error_reason_; }
 
- private:
+ public:
   // Read block size; a line longer than this is gathered in carry_.
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
 
-  // Room after the block: the search for line ends reads whole chunks of 64 bytes and ignores
-  // what lies past the data.
-  static constexpr std::size_t kBlockPadding = 64;
+ private:
+  // Room after the block: the search for line ends reads whole steps and ignores what lies
+  // past the data.
+  static constexpr std::size_t kBlockPadding = kLineFeedStep;
+  // The line ends of a block are looked up this many bytes at a time.
+  static constexpr std::size_t kSegmentSize = std::size_t{8} << 10;
 
-  void SplitBlock(std::size_t size, LineScannerEvents& events);
-  std::size_t FinishCarriedLine(std::size_t size, LineScannerEvents& events);
+  void SplitBlock(LineScannerEvents& events);
+  std::size_t FinishCarriedLine(LineScannerEvents& events);
   void RaiseLine(std::string_view line, bool in_block, LineScannerEvents& events) {
     line_ = line;
     line_in_block_ = in_block;
@@ -89,10 +100,10 @@ class LineScanner {
 
   platform::FileSystem& files_;
   std::string file_name_;
-  std::unique_ptr<char[]> block_;  // the one read buffer, kept for the scanner's life
-  std::string carry_;              // the start of a line that runs past the end of a block
-  std::string_view block_data_;    // the bytes read into block_
-  std::string_view line_;          // into block_data_ or carry_
+  std::unique_ptr<std::uint32_t[]> offsets_;  // the line ends of one segment of the block
+  std::string carry_;            // the start of a line that runs past the end of a block
+  std::string_view block_data_;  // the block being split into lines
+  std::string_view line_;        // into block_data_ or carry_
   bool line_in_block_ = false;
   // The look-ahead of CurrentLineContains: when valid, next_hit_ is the first hit_byte_ in
   // block_data_ at or after the line where the search began (the block's end when none is).

@@ -1,0 +1,56 @@
+#pragma once
+// Reads a file block by block for the line scanner. Two buffers take turns: while the caller
+// works through one block, the next is read into the other on a thread of the reader's own, so
+// that on a large file the system's copying overlaps the work on the lines. A file that fits
+// in one block is read on the caller's thread alone, with no thread started.
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/result.h"
+
+namespace vexa {
+
+class BlockReader {
+ public:
+  // A block holds up to block_size bytes, followed by padding bytes of room that the caller may
+  // read (their values are unspecified).
+  BlockReader(platform::InputFile& file, std::size_t block_size, std::size_t padding);
+  // Waits for a read in progress to end.
+  ~BlockReader();
+  BlockReader(const BlockReader&) = delete;
+  BlockReader& operator=(const BlockReader&) = delete;
+
+  // The next block: empty at the end of the file; the error when it cannot be read, after
+  // which the reader delivers nothing more. The block stays valid until the next call.
+  platform::Result<std::string_view> Next();
+
+ private:
+  struct Slot {
+    std::unique_ptr<char[]> data;
+    platform::Result<std::size_t> got = std::size_t{0};
+    bool filled = false;  // read and not yet given back by the caller
+  };
+
+  platform::Result<std::string_view> Deliver(Slot& slot);
+  void ReadAhead();
+
+  platform::InputFile& file_;
+  const std::size_t block_size_;
+  Slot slots_[2];
+  std::size_t next_ = 0;   // the number of the block that Next delivers next
+  bool finished_ = false;  // the end or an error has been delivered
+
+  // Shared with the reading thread, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stop_ = false;
+  std::thread thread_;  // last: started once the rest is ready, joined first
+};
+
+}  // namespace vexa
