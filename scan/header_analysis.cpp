@@ -12,39 +12,16 @@
 namespace vexa {
 namespace {
 
-// All five marker bits: P1 = 1 ... P5 = 16.
-constexpr std::int16_t kAllMarkers = 0x1F;
-// The markers that also set HasPFlag: P1 to P4.
-constexpr std::int16_t kFlagMarkers = 0x0F;
-
-// Removes the space character at both ends; tabs and other white space stay.
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 // The description of a "G150" line: the text after its first "(" (or the whole line when there
 // is none), trimmed, without its last character, normally the closing parenthesis. Nothing
 // after the "(" gives an empty description.
 std::string DescriptionOf(std::string_view line) {
   const std::size_t open = line.find('(');
-  std::string_view text = TrimSpaces(open == std::string_view::npos ? line : line.substr(open + 1));
+  std::string_view text =
+      header_rules::TrimSpaces(open == std::string_view::npos ? line : line.substr(open + 1));
   if (text.empty()) return std::string();
   text.remove_suffix(1);
   return std::string(text);
-}
-
-// Adds the bit of every marker "P1".."P5" in the line. The bits form a set: a marker seen
-// again changes nothing.
-void NoteMarkers(std::string_view line, HeaderInfo& info) {
-  for (std::size_t at = line.find('P'); at != std::string_view::npos; at = line.find('P', at + 1)) {
-    if (at + 1 < line.size() && line[at + 1] >= '1' && line[at + 1] <= '5') {
-      const auto bit = static_cast<std::int16_t>(1 << (line[at + 1] - '1'));
-      info.PFlags = static_cast<std::int16_t>(info.PFlags | bit);
-      if ((bit & kFlagMarkers) != 0) info.HasPFlag = true;
-    }
-  }
 }
 
 // The single-precision value nearest to a double; beyond the float range, an infinity.
@@ -62,35 +39,45 @@ float AxisSize(LineScanner& scanner, char axis) {
   return NearestFloat(LeadingNumber(scanner.Field(2)));
 }
 
-// The rules for the codes that open a line, the sizes of a "G70"/"G71" line among them.
-void NoteCodes(LineScanner& scanner, std::string_view line, HeaderInfo& info) {
-  if (line.starts_with("G81")) info.HasG81 = true;
-  if (line.starts_with("G88")) info.HasG88 = true;
-  if (line.starts_with("G85") || line.starts_with("G86")) info.HasG85G86 = true;
-  if (line.starts_with("G70")) info.UnitsCode = "I";
-  if (line.starts_with("G71")) info.UnitsCode = "M";
-  if (line.starts_with("G150")) info.Description = DescriptionOf(line);
-  if (line.starts_with("G70") || line.starts_with("G71")) {
+}  // namespace
+
+namespace header_rules {
+
+namespace {
+
+// Adds the bit of every marker "P1".."P5" in the line. The bits form a set: a marker seen
+// again changes nothing.
+void NoteMarkers(std::string_view line, HeaderInfo& info) {
+  for (std::size_t at = line.find('P'); at != std::string_view::npos; at = line.find('P', at + 1)) {
+    if (at + 1 < line.size() && line[at + 1] >= '1' && line[at + 1] <= '5') {
+      const auto bit = static_cast<std::int16_t>(1 << (line[at + 1] - '1'));
+      info.PFlags = static_cast<std::int16_t>(info.PFlags | bit);
+      if ((bit & kFlagMarkers) != 0) info.HasPFlag = true;
+    }
+  }
+}
+
+}  // namespace
+
+void ApplyRules(LineScanner& scanner, std::string_view line, std::uint32_t head, HeaderInfo& info) {
+  const std::uint32_t code = head & kThreeCharacters;
+  if (code == CodeOf("G81")) info.HasG81 = true;
+  if (code == CodeOf("G88")) info.HasG88 = true;
+  if (code == CodeOf("G85") || code == CodeOf("G86")) info.HasG85G86 = true;
+  if (code == CodeOf("G70")) info.UnitsCode = "I";
+  if (code == CodeOf("G71")) info.UnitsCode = "M";
+  if (head == CodeOf("G150")) info.Description = DescriptionOf(line);
+  if ((info.PFlags & kAllMarkers) != kAllMarkers && scanner.CurrentLineContains('P')) {
+    NoteMarkers(line, info);
+  }
+  if (code == CodeOf("G70") || code == CodeOf("G71")) {
     info.SizeX = AxisSize(scanner, 'X');
     info.SizeY = AxisSize(scanner, 'Y');
     info.SizeZ = AxisSize(scanner, 'Z');
   }
 }
 
-}  // namespace
-
-void AnalyseHeaderLine(LineScanner& scanner, HeaderInfo& info) {
-  const std::string_view line = TrimSpaces(scanner.CurrentLine());
-  // Every code opens the line with "G"; most lines of a program do not.
-  if (!line.empty() && line.front() == 'G') NoteCodes(scanner, line, info);
-  // Most lines hold no "P" at all; the scanner tells so without a search per line. Once every
-  // marker has been seen, no line can change the markers any more.
-  if ((info.PFlags & kAllMarkers) != kAllMarkers && scanner.CurrentLineContains('P')) {
-    NoteMarkers(line, info);
-  }
-}
-
-void HeaderScanEvents::OnLine(LineScanner& scanner) { AnalyseHeaderLine(scanner, ctx_.headerInfo); }
+}  // namespace header_rules
 
 void HeaderScanEvents::OnError(LineScanner& scanner) {
   const std::string text =

@@ -108,6 +108,7 @@ TEST(HeaderLineRulesTest, LinesSetTheHeaderFacts) {
       {{"p1 P0 P6 P", "PP"}, {}},
       // Units and sizes; the last G70/G71 line sets all three sizes.
       {{"G70 X100.5 Y200 Z18"}, Facts().Units("I").Sizes(100.5F, 200, 18).info},
+      {{"G71"}, Facts().Units("M").info},
       {{"G70 X100.5 Y200 Z18", "G71 Y50"}, Facts().Units("M").Sizes(0, 50, 0).info},
       {{"G70 X1 2.5 Y3"}, Facts().Units("I").Sizes(12.5F, 3, 0).info},
       {{"G71 X5E2 Y1 Z1"}, Facts().Units("M").Sizes(500, 1, 1).info},
