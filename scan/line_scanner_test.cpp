@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,9 +110,9 @@ TEST_F(LineScannerTest, LineEndsAtEveryPositionOfTheSearchSteps) {
   }
 }
 
-// The first read block is 1 MiB; a line end just before, on and after its edge.
+// A line end just before, on and after the edge of the first read block.
 TEST_F(LineScannerTest, LineEndsAtTheEdgeOfTheReadBlock) {
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  constexpr std::size_t kBlock = LineScanner::kBlockSize;
   for (std::size_t cr_at : {kBlock - 3, kBlock - 2, kBlock - 1, kBlock, kBlock + 1}) {
     SCOPED_TRACE("CR at " + std::to_string(cr_at));
     const std::string first(cr_at - 2, 'x');
@@ -148,16 +149,36 @@ TEST_F(LineScannerTest, TellsWhetherTheCurrentLineContainsAByte) {
       std::vector<bool> other_answers;
       RecordingEvents events;
       events.on_line = [&](LineScanner& s) {
+        // The quick answer may only ever rule the byte out for a line that lacks it.
+        const bool surely_lacks = s.CurrentLineSurelyLacks(c.byte);
         // Asking for another byte first must not disturb the answer for this one.
         other_answers.push_back(s.CurrentLineContains('Q'));
         answers.push_back(s.CurrentLineContains(c.byte));
         EXPECT_EQ(s.CurrentLineContains(c.byte), answers.back());
+        EXPECT_FALSE(surely_lacks && answers.back()) << "line " << answers.size();
+        EXPECT_FALSE(s.CurrentLineSurelyLacks(c.byte) && answers.back())
+            << "line " << answers.size();
       };
       scanner_.Run(events);
       EXPECT_EQ(answers, c.expected);
       EXPECT_EQ(other_answers, std::vector<bool>(c.expected.size(), false));
     }
   }
+}
+
+// The point of the look-ahead: after one search, the lines up to the next hit are known to lack
+// the byte without a search of their own.
+TEST_F(LineScannerTest, TheLookAheadRulesOutTheLinesBeforeTheNextHit) {
+  std::vector<bool> lacks;
+  RecordingEvents events;
+  events.on_line = [&](LineScanner& s) {
+    lacks.push_back(s.CurrentLineSurelyLacks('P'));
+    s.CurrentLineContains('P');
+  };
+  fake_.files.Put("C:\\f", "a\nb\nc P\nd\ne\n");
+  scanner_.SetFileName("C:\\f");
+  scanner_.Run(events);
+  EXPECT_EQ(lacks, (std::vector<bool>{false, true, false, false, true}));
 }
 
 TEST_F(LineScannerTest, ScansTheSameScannerAgainFromTheStart) {
@@ -208,9 +229,12 @@ TEST_F(LineScannerTest, MissingFileAndDirectoryGiveTheirNumbers) {
   }
 }
 
-// A file system whose one input file delivers its first block and then fails.
-class FailingAfterFirstBlock : public platform::FileSystem {
+// A file system whose one input file serves content in blocks as large as asked for, and fails
+// at the read numbered fail_at (from 0).
+class FailingInputFiles : public platform::FileSystem {
  public:
+  FailingInputFiles(std::string content, int fail_at)
+      : content_(std::move(content)), fail_at_(fail_at) {}
   platform::Result<std::string> ReadFile(std::string_view) override { return Unused(); }
   platform::Status ReplaceFile(std::string_view, std::string_view) override { return Unused(); }
   platform::Result<std::unique_ptr<platform::RecordFile>> OpenRecordFile(
@@ -219,36 +243,72 @@ class FailingAfterFirstBlock : public platform::FileSystem {
   }
   bool IsFile(std::string_view) override { return true; }
   platform::Result<std::unique_ptr<platform::InputFile>> OpenInput(std::string_view) override {
-    return std::unique_ptr<platform::InputFile>(std::make_unique<Input>());
+    return std::unique_ptr<platform::InputFile>(std::make_unique<Input>(content_, fail_at_));
   }
 
  private:
   static Error Unused() { return {ErrorKind::kInvalid, "not used"}; }
   class Input : public platform::InputFile {
    public:
+    Input(std::string_view content, int fail_at) : rest_(content), fail_at_(fail_at) {}
     platform::Result<std::size_t> Read(std::span<char> out) override {
-      if (done_) return Error{ErrorKind::kIo, "Input/output error"};
-      done_ = true;
-      const std::string block = "G81\nG150 (CUT OFF";
-      std::copy(block.begin(), block.end(), out.begin());
-      return block.size();
+      if (reads_++ == fail_at_) return Error{ErrorKind::kIo, "Input/output error"};
+      const std::size_t count = std::min(out.size(), rest_.size());
+      std::copy_n(rest_.begin(), count, out.begin());
+      rest_.remove_prefix(count);
+      return count;
     }
 
    private:
-    bool done_ = false;
+    std::string_view rest_;
+    int fail_at_;
+    int reads_ = 0;
   };
+  std::string content_;
+  int fail_at_;
 };
 
+// The lines of content that end before byte end.
+std::vector<std::string> LinesEndingBefore(const std::string& content, std::size_t end) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, lf; (lf = content.find('\n', start)) < end; start = lf + 1) {
+    lines.push_back(content.substr(start, lf - start));
+  }
+  return lines;
+}
+
+// The lines read before the failure arrive, then the error event; the line the failure cut
+// off does not, and nothing follows. A file larger than a block is read ahead while its lines
+// are raised, so the failure of a later read must still come after every earlier line.
 TEST(LineScannerReadFailureTest, ReadFailureEndsTheScanWithoutTheUnfinishedLine) {
-  FailingAfterFirstBlock files;
-  LineScanner scanner(files);
-  scanner.SetFileName("C:\\src");
-  RecordingEvents events;
-  scanner.Run(events);
-  EXPECT_EQ(events.lines, std::vector<std::string>{"G81"});
-  EXPECT_EQ(events.errors, std::vector<std::int16_t>{kScanDeviceError});
-  EXPECT_EQ(events.events_after_error, 0);
-  EXPECT_EQ(scanner.ErrorReason(), "Input/output error");
+  std::string large;
+  for (int i = 0; large.size() < 3 * LineScanner::kBlockSize; ++i) {
+    large += "N" + std::to_string(i) + " G01 X" + std::to_string(i % 977) + "\n";
+  }
+  struct Case {
+    std::string name;
+    std::string content;
+    int fail_at;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"small file, second read", "G81\nG150 (CUT OFF", 1, {"G81"}},
+      {"small file, first read", "G81\n", 0, {}},
+      {"large file, third read", large, 2, LinesEndingBefore(large, 2 * LineScanner::kBlockSize)},
+      {"large file, second read", large, 1, LinesEndingBefore(large, LineScanner::kBlockSize)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingInputFiles files(c.content, c.fail_at);
+    LineScanner scanner(files);
+    scanner.SetFileName("C:\\src");
+    RecordingEvents events;
+    scanner.Run(events);
+    EXPECT_EQ(events.lines, c.lines);
+    EXPECT_EQ(events.errors, std::vector<std::int16_t>{kScanDeviceError});
+    EXPECT_EQ(events.events_after_error, 0);
+    EXPECT_EQ(scanner.ErrorReason(), "Input/output error");
+  }
 }
 
 struct FieldCase {
