@@ -26,20 +26,24 @@ Status WriteSlot(RecordFile& file, std::uint64_t slot, const IndexRecordBytes& r
 }
 
 // Makes room at slot `at` of n records and writes record there. The old last record is
-// written into slot n + 1 first, then each record below it moves up one slot, from the end
-// downwards, so every old record is in the file at least once whenever a write fails.
-// at_record is record `at`, already read by the search; no record is read twice.
+// written into slot n + 1 first (the only write that grows the file), then the records from
+// at + 1 to n - 1 move up one slot, from the end downwards, then record `at` (already read by
+// the search, as at_record), so every old record is in the file at least once whenever a write
+// fails, and no record is read twice.
 Result<IndexChange> InsertAt(RecordFile& file, std::uint64_t at, std::uint64_t n,
                              const IndexRecordBytes& at_record, const IndexRecordBytes& record) {
-  IndexRecordBytes moving;
-  for (std::uint64_t target = n + 1; target > at; --target) {
-    const std::uint64_t source = target - 1;
-    if (source == at) {
-      moving = at_record;
-    } else if (Status read = ReadSlot(file, source, moving); !read) {
-      return read.error();
+  IndexRecordBytes last = at_record;
+  if (at != n) {
+    if (Status read = ReadSlot(file, n, last); !read) return read.error();
+  }
+  if (Status written = WriteSlot(file, n + 1, last); !written) return written.error();
+  if (at != n) {
+    const std::uint64_t moving = n - 1 - at;
+    if (Status moved = file.MoveUp(SlotOffset(at + 1), moving * kIndexRecordSize, kIndexRecordSize);
+        !moved) {
+      return moved.error();
     }
-    if (Status written = WriteSlot(file, target, moving); !written) return written.error();
+    if (Status written = WriteSlot(file, at + 1, at_record); !written) return written.error();
   }
   if (Status written = WriteSlot(file, at, record); !written) return written.error();
   return IndexChange{IndexChange::Kind::kInserted, at};
@@ -56,6 +60,9 @@ class WatchedRecordFile : public RecordFile {
   }
   Status Write(std::uint64_t offset, std::span<const char> data) override {
     return Watch(file_.Write(offset, data), "write");
+  }
+  Status MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by) override {
+    return Watch(file_.MoveUp(from, length, by), "write");
   }
   Status Close() override { return Watch(file_.Close(), "close"); }
   std::string_view failed_action() const { return failed_action_; }

@@ -108,10 +108,10 @@ class PosixInputFile : public InputFile {
   std::string shown_;
 };
 
-// A file of records served from a shared memory mapping of the whole file: a read or write
-// inside the file is a memcpy, so moving an index record by record costs no system call per
-// record. A write inside the mapping only changes blocks the file already has, so it cannot
-// fail for a full disk; growing goes through pwrite, which can, and then the mapping follows.
+// A file of records served from a shared memory mapping of the whole file: reading or writing
+// a record inside the file is a memcpy, with no system call per record, and only changes
+// blocks the file already has, so it cannot fail for a full disk; growing goes through pwrite,
+// which can, and then the mapping follows. Moves go a page at a time through the descriptor.
 // (Like any mapping, this assumes no other program shortens the file while it is open.)
 class MappedRecordFile : public RecordFile {
  public:
@@ -145,11 +145,25 @@ class MappedRecordFile : public RecordFile {
     if (inside < data.size()) {
       if (Status status = Grow(data.subspan(inside)); !status.ok()) return status;
     }
-    if (inside > 0) {
-      PrepareForWrites(static_cast<std::size_t>(offset), inside);
-      std::memcpy(map_ + offset, data.data(), inside);
-    }
+    if (inside > 0) std::memcpy(map_ + offset, data.data(), inside);
     return {};
+  }
+
+  // Moves through the descriptor, a page of the file at a time from the end downwards, not
+  // through the mapping: the system copies each page into the file whole, so a program killed
+  // midway stops between two pages, and on some machines (virtual ones) the first touch of each
+  // page of a fresh mapping costs more than copying it. The mapping sees every change, as the
+  // system keeps one cache of the file's pages for both.
+  Status MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by) override {
+    if (!fd_.valid()) return SystemError(EBADF, shown_);
+    if (length == 0 || by == 0) return {};
+    if (from + by + length > size_) return Error{ErrorKind::kInvalid, "move beyond the end"};
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    page_.resize(static_cast<std::size_t>(page));
+    return MoveUpInSteps(
+        from, length, by, 0, page, page_,
+        [this](std::uint64_t offset, std::span<char> out) { return ReadAt(offset, out); },
+        [this](std::uint64_t offset, std::span<const char> data) { return WriteAt(offset, data); });
   }
 
   Status Close() override {
@@ -188,25 +202,27 @@ class MappedRecordFile : public RecordFile {
     return {};
   }
 
-  // The first write to each page of a shared mapping costs a page fault, which on some machines
-  // takes longer than copying the page. When a write lands outside the pages made writable so
-  // far, the pages around it (a few hundred records either way, which the record-by-record
-  // moves of an index update reach next) are made writable in one call instead. Only a hint:
-  // when the system cannot, the writes fault as usual.
-  void PrepareForWrites(std::size_t offset, std::size_t length) {
-#if defined(MADV_POPULATE_WRITE)
-    if (offset >= ready_begin_ && offset + length <= ready_end_) return;
-    constexpr std::size_t kReach = std::size_t{256} * 1024;
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    std::size_t begin = (offset > kReach ? offset - kReach : 0) / page * page;
-    std::size_t end = std::min(size_, offset + length + kReach);
-    if (madvise(map_ + begin, end - begin, MADV_POPULATE_WRITE) != 0) return;
-    ready_begin_ = begin;
-    ready_end_ = end;
-#else
-    (void)offset;
-    (void)length;
-#endif
+  // Reads or writes exactly the bytes asked for at offset through the descriptor.
+  Status ReadAt(std::uint64_t offset, std::span<char> out) {
+    for (std::size_t done = 0; done < out.size();) {
+      ssize_t count =
+          pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return SystemError(errno, shown_);
+      if (count == 0) return Error{ErrorKind::kIo, "read past the end of the file"};
+      done += static_cast<std::size_t>(count);
+    }
+    return {};
+  }
+  Status WriteAt(std::uint64_t offset, std::span<const char> data) {
+    for (std::size_t done = 0; done < data.size();) {
+      ssize_t count = pwrite(fd_.get(), data.data() + done, data.size() - done,
+                             static_cast<off_t>(offset + done));
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) return SystemError(count < 0 ? errno : ENOSPC, shown_);
+      done += static_cast<std::size_t>(count);
+    }
+    return {};
   }
 
   // Maps the first new_size bytes of the file in place of the current mapping, which stays
@@ -231,10 +247,8 @@ class MappedRecordFile : public RecordFile {
   Descriptor fd_;
   std::string shown_;
   char* map_ = nullptr;
-  std::size_t size_ = 0;  // the file's length, and the mapping's
-  // Offsets of the pages known to be mapped writable.
-  std::size_t ready_begin_ = 0;
-  std::size_t ready_end_ = 0;
+  std::size_t size_ = 0;    // the file's length, and the mapping's
+  std::vector<char> page_;  // one page, for the moves
 };
 
 Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path, const std::string& shown) {

@@ -209,6 +209,43 @@ TEST_F(PosixFilesTest, RecordFileReadsWritesAndGrows) {
   EXPECT_EQ(Mismatch(tree_.Content(native), "Azz" + final_content.substr(3)), "");
 }
 
+// Moves across page edges, within one page, of nothing, and the error beyond the end; each
+// read back through the file (its mapping) and as others see the file.
+TEST_F(PosixFilesTest, RecordFileMovesBytesUp) {
+  const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
+  const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
+  std::string content;
+  for (int i = 0; content.size() < 3 * 4096 + 500; ++i) content += static_cast<char>('a' + i % 23);
+  struct Move {
+    std::uint64_t from, length, by;
+  };
+  const Move moves[] = {
+      {0, content.size() - 82, 82},  // the whole file but its last record
+      {100, 8000, 82},               // starts and ends inside pages
+      {4096 - 10, 20, 7},            // across one page edge
+      {5, 30, 1},                    // inside one page
+      {0, 0, 82},                    // nothing
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(std::to_string(move.from) + " " + std::to_string(move.length));
+    tree_.File(native, content);
+    std::string expected = content;
+    expected.replace(move.from + move.by, move.length, content.substr(move.from, move.length));
+    Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE((*file)->MoveUp(move.from, move.length, move.by).ok());
+    std::string read(content.size(), '\0');
+    ASSERT_TRUE((*file)->Read(0, read).ok());
+    EXPECT_EQ(Mismatch(read, expected), "");
+    EXPECT_EQ(Mismatch(tree_.Content(native), expected), "");
+  }
+  Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
+  ASSERT_TRUE(file.ok());
+  Status beyond = (*file)->MoveUp(10, content.size() - 10, 1);
+  ASSERT_FALSE(beyond.ok());
+  EXPECT_EQ(beyond.error().kind, ErrorKind::kInvalid);
+}
+
 TEST_F(PosixFilesTest, RecordFileGrowingOnAFullDiskLeavesTheFileAsItWas) {
   const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
   const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
