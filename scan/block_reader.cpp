@@ -5,10 +5,16 @@
 
 namespace vexa {
 
-BlockReader::BlockReader(platform::InputFile& file, std::size_t block_size, std::size_t padding)
-    : file_(file), block_size_(block_size) {
-  for (Slot& slot : slots_)
-    slot.data = std::make_unique_for_overwrite<char[]>(block_size + padding);
+BlockReader::BlockReader(platform::InputFile& file, Buffers& buffers, std::size_t block_size,
+                         std::size_t padding)
+    : file_(file), buffers_(buffers), block_size_(block_size), padding_(padding) {
+  for (int i = 0; i < 2; ++i) slots_[i].data = buffers_.data[i].get();
+  if (slots_[0].data == nullptr) slots_[0].data = Allocate(0);
+}
+
+char* BlockReader::Allocate(int slot) {
+  buffers_.data[slot] = std::make_unique_for_overwrite<char[]>(block_size_ + padding_);
+  return buffers_.data[slot].get();
 }
 
 BlockReader::~BlockReader() {
@@ -27,9 +33,10 @@ platform::Result<std::string_view> BlockReader::Next() {
     // Blocks are read here until the first one proves the file larger than a block; after
     // that, the thread reads every block from the second on.
     Slot& slot = slots_[0];
-    slot.got = file_.Read(std::span<char>(slot.data.get(), block_size_));
+    slot.got = file_.Read(std::span<char>(slot.data, block_size_));
     if (next_++ == 0 && slot.got && *slot.got == block_size_) {
       slot.filled = true;  // the caller holds it until it asks for the next block
+      if (slots_[1].data == nullptr) slots_[1].data = Allocate(1);
       thread_ = std::thread([this] { ReadAhead(); });
     }
     return Deliver(slot);
@@ -51,7 +58,7 @@ platform::Result<std::string_view> BlockReader::Deliver(Slot& slot) {
     return slot.got.error();
   }
   if (*slot.got == 0) finished_ = true;
-  return std::string_view(slot.data.get(), *slot.got);
+  return std::string_view(slot.data, *slot.got);
 }
 
 // The reading thread: reads block n (from 1 on) into slot n % 2 once the caller has given that
@@ -64,7 +71,7 @@ void BlockReader::ReadAhead() {
       changed_.wait(lock, [&] { return stop_ || !slot.filled; });
       if (stop_) return;
     }
-    platform::Result<std::size_t> got = file_.Read(std::span<char>(slot.data.get(), block_size_));
+    platform::Result<std::size_t> got = file_.Read(std::span<char>(slot.data, block_size_));
     const bool last = !got || *got == 0;
     {
       std::lock_guard lock(mutex_);

@@ -18,9 +18,16 @@ namespace vexa {
 
 class BlockReader {
  public:
+  // The two buffers, kept by the caller from one file to the next; each is made the first time
+  // it is needed, the second only for a file larger than a block.
+  struct Buffers {
+    std::unique_ptr<char[]> data[2];
+  };
+
   // A block holds up to block_size bytes, followed by padding bytes of room that the caller may
-  // read (their values are unspecified).
-  BlockReader(platform::InputFile& file, std::size_t block_size, std::size_t padding);
+  // read (their values are unspecified). buffers must have been used with the same sizes only.
+  BlockReader(platform::InputFile& file, Buffers& buffers, std::size_t block_size,
+              std::size_t padding);
   // Waits for a read in progress to end.
   ~BlockReader();
   BlockReader(const BlockReader&) = delete;
@@ -32,16 +39,19 @@ class BlockReader {
 
  private:
   struct Slot {
-    std::unique_ptr<char[]> data;
+    char* data = nullptr;
     platform::Result<std::size_t> got = std::size_t{0};
     bool filled = false;  // read and not yet given back by the caller
   };
 
+  char* Allocate(int slot);
   platform::Result<std::string_view> Deliver(Slot& slot);
   void ReadAhead();
 
   platform::InputFile& file_;
+  Buffers& buffers_;
   const std::size_t block_size_;
+  const std::size_t padding_;
   Slot slots_[2];
   std::size_t next_ = 0;   // the number of the block that Next delivers next
   bool finished_ = false;  // the end or an error has been delivered

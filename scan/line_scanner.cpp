@@ -40,7 +40,7 @@ void LineScanner::Run(LineScannerEvents& events) {
   if (!opened) return RaiseError(opened.error(), events);
   if (!offsets_)
     offsets_ = std::make_unique_for_overwrite<std::uint32_t[]>(kSegmentSize + kLineFeedSlack);
-  BlockReader reader(**opened, kBlockSize, kBlockPadding);
+  BlockReader reader(**opened, blocks_, kBlockSize, kBlockPadding);
   for (;;) {
     auto block = reader.Next();
     if (!block) return RaiseError(block.error(), events);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "scan/block_reader.h"
 #include "scan/line_feeds.h"
 
 namespace vexa {
@@ -100,6 +101,7 @@ class LineScanner {
 
   platform::FileSystem& files_;
   std::string file_name_;
+  BlockReader::Buffers blocks_;               // kept for the scanner's life
   std::unique_ptr<std::uint32_t[]> offsets_;  // the line ends of one segment of the block
   std::string carry_;            // the start of a line that runs past the end of a block
   std::string_view block_data_;  // the block being split into lines
