@@ -160,9 +160,24 @@ class MappedRecordFile : public RecordFile {
     if (from + by + length > size_) return Error{ErrorKind::kInvalid, "move beyond the end"};
     const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     page_.resize(static_cast<std::size_t>(page));
+    // The bytes to move are read kReadAhead at a time, downwards: every step reads below all
+    // that the steps before it wrote, so what was read ahead is still what the file holds.
+    constexpr std::uint64_t kReadAhead = std::uint64_t{64} << 10;
+    window_.resize(static_cast<std::size_t>(kReadAhead));
+    std::uint64_t window_begin = 0;
+    std::uint64_t window_end = 0;
+    auto read = [&](std::uint64_t offset, std::span<char> out) -> Status {
+      if (offset < window_begin || offset + out.size() > window_end) {
+        window_end = offset + out.size();
+        window_begin = window_end - std::min(window_end - from, kReadAhead);
+        const std::span<char> window(window_.data(), window_end - window_begin);
+        if (Status status = ReadAt(window_begin, window); !status.ok()) return status;
+      }
+      std::memcpy(out.data(), window_.data() + (offset - window_begin), out.size());
+      return {};
+    };
     return MoveUpInSteps(
-        from, length, by, 0, page, page_,
-        [this](std::uint64_t offset, std::span<char> out) { return ReadAt(offset, out); },
+        from, length, by, 0, page, page_, read,
         [this](std::uint64_t offset, std::span<const char> data) { return WriteAt(offset, data); });
   }
 
@@ -247,8 +262,9 @@ class MappedRecordFile : public RecordFile {
   Descriptor fd_;
   std::string shown_;
   char* map_ = nullptr;
-  std::size_t size_ = 0;    // the file's length, and the mapping's
-  std::vector<char> page_;  // one page, for the moves
+  std::size_t size_ = 0;      // the file's length, and the mapping's
+  std::vector<char> page_;    // one page, for the moves
+  std::vector<char> window_;  // the bytes a move has read ahead
 };
 
 Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path, const std::string& shown) {

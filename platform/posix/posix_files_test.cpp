@@ -215,12 +215,12 @@ TEST_F(PosixFilesTest, RecordFileMovesBytesUp) {
   const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
   const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
   std::string content;
-  for (int i = 0; content.size() < 3 * 4096 + 500; ++i) content += static_cast<char>('a' + i % 23);
+  for (int i = 0; content.size() < 150000; ++i) content += static_cast<char>('a' + i % 23);
   struct Move {
     std::uint64_t from, length, by;
   };
   const Move moves[] = {
-      {0, content.size() - 82, 82},  // the whole file but its last record
+      {0, content.size() - 82, 82},  // the whole file but its last record, read ahead in parts
       {100, 8000, 82},               // starts and ends inside pages
       {4096 - 10, 20, 7},            // across one page edge
       {5, 30, 1},                    // inside one page
