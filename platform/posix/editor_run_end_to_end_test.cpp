@@ -90,7 +90,7 @@ class EditorRunEndToEndTest : public ::testing::Test {
   void ExpectIndexAndSettingsAfterTheImport() {
     std::string index = ReadBytes(host() / "mod1" / "sorg" / "INDICE.PRG");
     ASSERT_EQ(index.size(), std::size_t{4} * 82U);
-    EXPECT_EQ(index.substr(2 * 82, 13), "3BRACKET     ");
+    EXPECT_EQ(index.substr(std::size_t{2} * 82, 13), "3BRACKET     ");
     EXPECT_EQ(ReadBytes(host() / "TPA.INI"),
               "; Winner90 host settings\r\n[CNC90]\r\nMACHINE=WX-600\r\nDIRSOR=D:\\CNC\\\r\n"
               "UNITS=M\r\n\r\n[edigraf-exec]\r\nFileIn=\r\nFileOut=\r\nExec=0\r\n\r\n"
