@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_platform.h"
+#include "platform/posix/sample_host_for_tests.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::posix::testing::SampleHost;
 
 // The stored index for these runs: twenty records, more than the file size limit of the full
 // disk case lets grow.
@@ -39,26 +40,14 @@ struct FaultCase {
 class VexaProgramFaultsTest : public ::testing::TestWithParam<FaultCase> {
  protected:
   void SetUp() override {
-    scratch_ = fs::temp_directory_path() /
-               ("vexa-faults-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + std::to_string(GetParam().status) + "-" + GetParam().name);
-    fs::remove_all(scratch_);
-    fs::create_directories(scratch_);
-    fs::copy(fs::path(VEXA_SOURCE_DIR) / "sample" / "host", prefix(),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     ASSERT_TRUE(Native().ReplaceFile(index().string(), TwentyRecords()).ok());
   }
-  void TearDown() override {
-    fs::permissions(scratch_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(scratch_);
-  }
 
-  fs::path prefix() const { return scratch_ / "prefix"; }
-  fs::path ini() const { return prefix() / "drive_c" / "Winner90" / "TPA.INI"; }
-  fs::path index() const {
-    return prefix() / "drive_c" / "Winner90" / "mod1" / "sorg" / "INDICE.PRG";
-  }
-  platform::FileSystem& Native() { return system_.NativeFiles(); }
+  fs::path prefix() const { return sample_.prefix(); }
+  fs::path ini() const { return sample_.ini(); }
+  fs::path index() const { return sample_.index(); }
+  fs::path errors_file() const { return sample_.scratch() / "stderr"; }
+  platform::FileSystem& Native() { return sample_.system().NativeFiles(); }
   std::string Read(const fs::path& path) {
     auto content = Native().ReadFile(path.string());
     return content.ok() ? content.value() : "<" + content.error().reason + ">";
@@ -67,23 +56,14 @@ class VexaProgramFaultsTest : public ::testing::TestWithParam<FaultCase> {
   // Runs "vexa 3BRACKET" through the shell after the given lines, without a display, so that
   // reports go to standard error, which is kept in a file.
   int RunVexa(const std::string& shell) {
-    platform::StartRequest request;
-    request.program = "/bin/sh";
-    request.native_path = true;
-    request.args = {"-c",
-                    "unset DISPLAY WAYLAND_DISPLAY; " + shell + "\nexec \"$@\" 2>\"$VEXA_ERRORS\"",
-                    "sh", (fs::path(VEXA_BINARY_DIR) / "vexa").string(), "3BRACKET"};
-    request.environment = {{"WINEPREFIX", prefix().string()},
-                           {"VEXA_ERRORS", (scratch_ / "stderr").string()}};
-    auto process = system_.View().processes.Start(request);
-    EXPECT_TRUE(process.ok());
-    if (!process.ok()) return -1;
-    auto status = (*process)->Wait();
-    return status.ok() ? status.value() : -1;
+    return sample_.Run(
+        "/bin/sh",
+        {"-c", "unset DISPLAY WAYLAND_DISPLAY; " + shell + "\nexec \"$@\" 2>\"$VEXA_ERRORS\"", "sh",
+         SampleHost::Built("vexa"), "3BRACKET"},
+        {{"VEXA_ERRORS", errors_file().string()}});
   }
 
-  platform::SystemPlatform system_;
-  fs::path scratch_;
+  SampleHost sample_;
 };
 
 // The settings file with the two keys an import blanks before its scan blanked.
@@ -103,7 +83,7 @@ TEST_P(VexaProgramFaultsTest, ReportsAndExitsWithoutLosingAnything) {
   c.prepare(prefix(), shell);
 
   EXPECT_EQ(RunVexa(shell), c.status);
-  const std::string errors = Read(scratch_ / "stderr");
+  const std::string errors = Read(errors_file());
   EXPECT_TRUE(errors.starts_with(c.message)) << errors;
   EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;  // one line
   if (fs::exists(index())) {

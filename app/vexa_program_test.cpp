@@ -9,66 +9,36 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/system_platform.h"
+#include "platform/posix/sample_host_for_tests.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using platform::posix::testing::ReadBytes;
+using platform::posix::testing::SampleHost;
 
 std::string TodayAsIndexDate() {
   std::time_t now = std::time(nullptr);
   std::tm local = *std::localtime(&now);
   char text[32];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", (local.tm_mon + 1) % 100,
-                local.tm_mday % 100, local.tm_year % 100);
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
+                local.tm_year % 100);
   return text;
 }
 
 class VexaProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    scratch_ =
-        fs::temp_directory_path() /
-        ("vexa-program-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(scratch_);
-    fs::create_directories(scratch_);
-    fs::copy(fs::path(VEXA_SOURCE_DIR) / "sample" / "host", prefix(),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  }
-  void TearDown() override { fs::remove_all(scratch_); }
+  fs::path ini() const { return sample_.ini(); }
+  fs::path index() const { return sample_.index(); }
 
-  fs::path prefix() const { return scratch_ / "prefix"; }
-  fs::path ini() const { return prefix() / "drive_c" / "Winner90" / "TPA.INI"; }
-  fs::path index() const {
-    return prefix() / "drive_c" / "Winner90" / "mod1" / "sorg" / "INDICE.PRG";
-  }
-
+  // No display: reports come as lines on standard error, not as boxes waiting for a click.
   int RunVexa(std::vector<std::string> args) {
-    platform::StartRequest request;
-    request.program = (fs::path(VEXA_BINARY_DIR) / "vexa").string();
-    request.native_path = true;
-    request.args = std::move(args);
-    // No display: reports come as lines on standard error, not as boxes waiting for a click.
-    request.environment = {
-        {"WINEPREFIX", prefix().string()}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
-    auto process = system_.View().processes.Start(request);
-    EXPECT_TRUE(process.ok());
-    if (!process.ok()) return -1;
-    auto status = (*process)->Wait();
-    return status.ok() ? status.value() : -1;
+    return sample_.Run(SampleHost::Built("vexa"), std::move(args),
+                       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
   }
 
-  platform::SystemPlatform system_;
-  fs::path scratch_;
+  SampleHost sample_;
 };
 
 // The record an import of the sample program 3BRACKET writes.

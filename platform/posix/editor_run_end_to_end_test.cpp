@@ -10,19 +10,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/system_platform.h"
+#include "platform/posix/sample_host_for_tests.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using platform::posix::testing::ReadBytes;
+using platform::posix::testing::SampleHost;
 
 std::vector<std::string> Lines(const fs::path& path) {
   std::ifstream in(path);
@@ -52,39 +47,18 @@ class EditorRunEndToEndTest : public ::testing::Test {
     if (display == nullptr || *display == '\0') {
       GTEST_SKIP() << "no X display; scripts/test runs the tests on a virtual one";
     }
-    scratch_ =
-        fs::temp_directory_path() /
-        ("vexa-editor-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(scratch_);
-    fs::create_directories(scratch_);
-    fs::copy(fs::path(VEXA_SOURCE_DIR) / "sample" / "host", prefix(),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    fs::copy_file(fs::path(VEXA_BINARY_DIR) / "standin-editor", host() / "Edigraf.exe");
-  }
-  void TearDown() override {
-    if (!scratch_.empty()) fs::remove_all(scratch_);
+    sample_ = std::make_unique<SampleHost>();
+    fs::copy_file(SampleHost::Built("standin-editor"), host() / "Edigraf.exe");
   }
 
-  fs::path prefix() const { return scratch_ / "prefix"; }
-  fs::path host() const { return prefix() / "drive_c" / "Winner90"; }
-  fs::path log() const { return scratch_ / "editor.log"; }
+  fs::path host() const { return sample_->host(); }
+  fs::path log() const { return sample_->scratch() / "editor.log"; }
 
   // Runs build/vexa 3BRACKET; fail names the identifiers the editor is to fail (see the
   // stand-in editor).
   int Import(const std::string& fail) {
-    platform::StartRequest request;
-    request.program = (fs::path(VEXA_BINARY_DIR) / "vexa").string();
-    request.native_path = true;
-    request.args = {"3BRACKET"};
-    request.environment = {{"WINEPREFIX", prefix().string()},
-                           {"STANDIN_EDITOR_LOG", log().string()},
-                           {"STANDIN_EDITOR_FAIL", fail}};
-    auto process = system_.View().processes.Start(request);
-    EXPECT_TRUE(process.ok());
-    if (!process.ok()) return -1;
-    auto status = (*process)->Wait();
-    return status.ok() ? status.value() : -1;
+    return sample_->Run(SampleHost::Built("vexa"), {"3BRACKET"},
+                        {{"STANDIN_EDITOR_LOG", log().string()}, {"STANDIN_EDITOR_FAIL", fail}});
   }
 
   void ExpectIndexAndSettingsAfterTheImport() {
@@ -98,8 +72,7 @@ class EditorRunEndToEndTest : public ::testing::Test {
               "[VEXA]\r\nHideW90= 1\r\nLastUp=0\r\n");
   }
 
-  platform::SystemPlatform system_;
-  fs::path scratch_;
+  std::unique_ptr<SampleHost> sample_;  // made once the test is not skipped
 };
 
 TEST_F(EditorRunEndToEndTest, ImportOpensAndSavesTheProgramInTheEditor) {

@@ -12,21 +12,16 @@
 #include <thread>
 
 #include "editor/key_notation.h"
+#include "platform/posix/sample_host_for_tests.h"
 #include "platform/posix/x11_desktop.h"
-#include "platform/system_platform.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::posix::testing::ReadBytes;
+using platform::posix::testing::SampleHost;
 using std::chrono::steady_clock;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class SecondInstanceEndToEndTest : public ::testing::Test {
  protected:
@@ -35,13 +30,7 @@ class SecondInstanceEndToEndTest : public ::testing::Test {
     if (display == nullptr || *display == '\0') {
       GTEST_SKIP() << "no X display; scripts/test runs the tests on a virtual one";
     }
-    scratch_ = fs::temp_directory_path() /
-               ("vexa-second-instance-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::remove_all(scratch_);
-    fs::create_directories(scratch_);
-    fs::copy(fs::path(VEXA_SOURCE_DIR) / "sample" / "host", prefix(),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    sample_ = std::make_unique<SampleHost>();
     desktop_ = platform::posix::MakeX11Desktop();
   }
   void TearDown() override {
@@ -50,30 +39,20 @@ class SecondInstanceEndToEndTest : public ::testing::Test {
       Run("/usr/bin/xdotool", {"search", "--name", "^Vexa$", "windowkill"});
       (void)first_->Wait();
     }
-    if (!scratch_.empty()) fs::remove_all(scratch_);
   }
 
-  fs::path prefix() const { return scratch_ / "prefix"; }
-  fs::path ini() const { return prefix() / "drive_c" / "Winner90" / "TPA.INI"; }
+  fs::path ini() const { return sample_->ini(); }
 
   std::unique_ptr<platform::Process> Start(const std::string& program,
                                            std::vector<std::string> args) {
-    platform::StartRequest request;
-    request.program = program;
-    request.native_path = true;
-    request.args = std::move(args);
-    request.environment = {{"WINEPREFIX", prefix().string()}};
-    auto process = system_.View().processes.Start(request);
-    EXPECT_TRUE(process.ok()) << program;
-    return process.ok() ? std::move(process.value()) : nullptr;
+    std::unique_ptr<platform::Process> process = sample_->Start(program, std::move(args));
+    EXPECT_TRUE(process) << program;
+    return process;
   }
   int Run(const std::string& program, std::vector<std::string> args) {
-    std::unique_ptr<platform::Process> process = Start(program, std::move(args));
-    if (!process) return -1;
-    auto status = process->Wait();
-    return status.ok() ? status.value() : -1;
+    return sample_->Run(program, std::move(args));
   }
-  std::string Vexa() const { return (fs::path(VEXA_BINARY_DIR) / "vexa").string(); }
+  static std::string Vexa() { return SampleHost::Built("vexa"); }
 
   // Whether the front window's title becomes title within a few seconds.
   bool FrontBecomes(const std::string& title) {
@@ -88,10 +67,9 @@ class SecondInstanceEndToEndTest : public ::testing::Test {
     return Run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^Vexa$"}) == 0;
   }
 
-  platform::SystemPlatform system_;
+  std::unique_ptr<SampleHost> sample_;  // made once the test is not skipped
   std::unique_ptr<platform::Desktop> desktop_;
   std::unique_ptr<platform::Process> first_;
-  fs::path scratch_;
 };
 
 TEST_F(SecondInstanceEndToEndTest, RestoresTheFirstInstancesMinimisedWindow) {
