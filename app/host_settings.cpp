@@ -6,7 +6,7 @@ namespace vexa {
 
 std::string ReadHostSetting(Context& ctx, std::string_view section, std::string_view key) {
   std::optional<std::string> value =
-      platform::GetProfileString(ctx.platform.files, ctx.HostIniPath, section, key);
+      platform::ReadProfileValue(ctx.platform.files, ctx.HostIniPath, section, key);
   if (!value || *value == NotFoundMarker) return std::string();
   return std::move(*value);
 }
@@ -14,7 +14,7 @@ std::string ReadHostSetting(Context& ctx, std::string_view section, std::string_
 void WriteHostSetting(Context& ctx, std::string_view section, std::string_view key,
                       std::string_view value) {
   // The host system treats the file as best effort; so does the program.
-  (void)platform::WriteProfileString(ctx.platform.files, ctx.HostIniPath, section, key, value);
+  (void)platform::WriteProfileValue(ctx.platform.files, ctx.HostIniPath, section, key, value);
 }
 
 }  // namespace vexa

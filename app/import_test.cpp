@@ -100,7 +100,7 @@ TEST_F(ImportTest, MissingSourceNamesTheWholeProgramId) {
 }
 
 TEST_F(ImportTest, IndexFailuresEndTheImportWithTheirOwnStatus) {
-  fake_.files.FailPath(kIndex, {platform::ErrorKind::kAccessDenied, "Permission denied"});
+  fake_.files.FailPath(kIndex, {ErrorKind::kAccessDenied, "Permission denied"});
   EXPECT_EQ(Run(), kExitIndexIoError);
   ASSERT_EQ(fake_.messages.shown.size(), 1U);
   EXPECT_NE(fake_.messages.shown[0].text.find("INDICE.PRG"), std::string::npos);

@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "app/host_settings.h"
-#include "app/leading_number.h"
+#include "base/ansi_text.h"
+#include "base/numbers.h"
 #include "editor/editor_run.h"
 #include "index/program_index.h"
-#include "platform/ansi_text.h"
 #include "scan/header_analysis.h"
 #include "ui/duplicate_instance.h"
 
@@ -54,7 +54,7 @@ std::string ArgumentText(std::span<const std::string> args) {
 
 std::string MakeHostDir(std::string_view executable_dir) {
   std::string host_dir = std::string(executable_dir) + "\\";
-  if (platform::UpperAnsiText(host_dir).find("WINNER90") == std::string::npos) {
+  if (UpperAnsiText(host_dir).find("WINNER90") == std::string::npos) {
     return std::string(kDefaultHostDir);
   }
   return host_dir;
@@ -68,15 +68,6 @@ std::string MakeSourcePath(std::string_view source_dir, std::string_view command
   path += '\\';
   path += command_text.substr(1, 8);
   return path;
-}
-
-std::optional<int> RoundHalfEven(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  double rounded = std::nearbyint(value);  // the default rounding mode: halves to even
-  if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int>(rounded);
 }
 
 void StoreEditorMode(Context& ctx, int index) {
@@ -101,7 +92,7 @@ StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
     return {false, kExitOtherInstance};
   }
 
-  std::string command_text = platform::UpperAnsiText(argument_text);
+  std::string command_text = UpperAnsiText(argument_text);
   ctx.HostDir = MakeHostDir(ctx.platform.app.ExecutableDir());
   ctx.HostIniPath = ctx.HostDir + "TPA.INI";
   ctx.HideW90.SetChangeHandler([&ctx](int index) { StoreEditorMode(ctx, index); });

@@ -9,11 +9,9 @@
 
 #include "app/context.h"
 #include "app/exit_status.h"
+#include "base/program_title.h"
 
 namespace vexa {
-
-// The program title: caption of the main window and of every message box without its own.
-inline constexpr std::string_view ProgramTitle = "Vexa";
 
 struct StartupOutcome {
   bool interactive = false;   // the interactive start goes on in the main window
@@ -29,8 +27,6 @@ StartupOutcome RunStartup(Context& ctx, std::string_view argument_text);
 // The steps of start-up, each usable on its own.
 std::string MakeHostDir(std::string_view executable_dir);
 std::string MakeSourcePath(std::string_view source_dir, std::string_view command_text);
-// The nearest whole number, halves to the even neighbour; nullopt outside the int range.
-std::optional<int> RoundHalfEven(double value);
 // Reads the stored editor mode and selects its option (which stores it back).
 void RestoreEditorMode(Context& ctx);
 // The change handler of the editor-mode options: stores the selected index.

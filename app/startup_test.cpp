@@ -39,17 +39,6 @@ TEST(MakeHostDirTest, KeepsTheProgramFolderOnlyInsideTheHostTree) {
   EXPECT_EQ(MakeHostDir("D:\\Winner9\\0"), "C:\\Winner90\\");
 }
 
-TEST(RoundHalfEvenTest, RoundsHalvesToTheEvenNeighbour) {
-  EXPECT_EQ(RoundHalfEven(0.5), 0);
-  EXPECT_EQ(RoundHalfEven(1.5), 2);
-  EXPECT_EQ(RoundHalfEven(2.5), 2);
-  EXPECT_EQ(RoundHalfEven(-1.5), -2);
-  EXPECT_EQ(RoundHalfEven(1.4999), 1);
-  EXPECT_EQ(RoundHalfEven(1e12), std::nullopt);
-  EXPECT_EQ(RoundHalfEven(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
-  EXPECT_EQ(RoundHalfEven(INFINITY), std::nullopt);
-}
-
 TEST(ArgumentTextTest, JoinsSeparateArgumentsWithOneBlank) {
   std::vector<std::string> none;
   std::vector<std::string> two{"3BRA", "CKET"};

@@ -40,7 +40,7 @@ struct FaultCase {
 class VexaProgramFaultsTest : public ::testing::TestWithParam<FaultCase> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Native().ReplaceFile(index().string(), TwentyRecords()).ok());
+    ASSERT_TRUE(Native().ReplaceWhole(index().string(), TwentyRecords()).ok());
   }
 
   fs::path prefix() const { return sample_.prefix(); }

@@ -20,7 +20,7 @@ namespace {
 
 using vexa::platform::FileSystem;
 
-int Fail(const std::string& what, const vexa::platform::Error& error) {
+int Fail(const std::string& what, const vexa::Error& error) {
   std::cerr << "vexa-bench-files: " << what << ": " << error.reason << '\n';
   return 1;
 }
@@ -48,11 +48,11 @@ int Run(const std::vector<std::string>& args) {
   vexa::platform::SystemFiles system;
   FileSystem& files = system.NativeFiles();
   const std::string& path = args[1];
-  vexa::platform::Status written;
+  vexa::Status written;
   if (args[0] == "source") {
-    written = files.ReplaceFile(path, vexa::bench::GenerateGcode(std::stoul(args[2]) << 20));
+    written = files.ReplaceWhole(path, vexa::bench::GenerateGcode(std::stoul(args[2]) << 20));
   } else if (args[0] == "index") {
-    written = files.ReplaceFile(path, vexa::bench::GenerateIndex(std::stoul(args[2])));
+    written = files.ReplaceWhole(path, vexa::bench::GenerateIndex(std::stoul(args[2])));
   } else if (args[0] == "update") {
     return Update(files, path, args[2]);
   } else {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/leading_number.h"
+#include "base/numbers.h"
 #include "bench/gcode_generator.h"
 #include "index/index_record.h"
 #include "index/program_index.h"
@@ -48,7 +48,7 @@ class RulesEvents : public vexa::LineScannerEvents {
 void MakeSource(FileSystem& files, const std::string& path, std::size_t bytes, bool& made,
                 benchmark::State& state) {
   if (made) return;
-  if (auto written = files.ReplaceFile(path, vexa::bench::GenerateGcode(bytes)); !written) {
+  if (auto written = files.ReplaceWhole(path, vexa::bench::GenerateGcode(bytes)); !written) {
     state.SkipWithError(written.error().reason.c_str());
     return;
   }
@@ -112,7 +112,7 @@ void UpdateIndex(benchmark::State& state, Settings& settings) {
       vexa::EncodeIndexRecord(vexa::BuildIndexRecord(name, info, {2024, 3, 9}));
   for (auto _ : state) {
     state.PauseTiming();
-    if (auto copied = files.ReplaceFile(path, pristine); !copied) {
+    if (auto copied = files.ReplaceWhole(path, pristine); !copied) {
       state.SkipWithError(copied.error().reason.c_str());
       break;
     }

@@ -31,14 +31,14 @@ void WaitForEditorExit(platform::Desktop& desktop, EditorHandle& handle) {
   handle.reset();
 }
 
-platform::Status PauseSeconds(Context& ctx, float seconds) {
+Status PauseSeconds(Context& ctx, float seconds) {
   float product = seconds * 1000.0f;
   double milliseconds = std::nearbyint(static_cast<double>(product));  // ties to even
   if (!std::isfinite(milliseconds) ||
       milliseconds > static_cast<double>(std::numeric_limits<std::int32_t>::max()) ||
       milliseconds < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return platform::Error{platform::ErrorKind::kInvalid,
-                           "a pause of " + std::to_string(seconds) + " seconds is out of range"};
+    return Error{ErrorKind::kInvalid,
+                 "a pause of " + std::to_string(seconds) + " seconds is out of range"};
   }
   auto count = static_cast<std::int32_t>(milliseconds);
   ctx.platform.clock.Sleep(std::chrono::milliseconds(count < 0 ? 0 : count));

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "app/context.h"
+#include "base/result.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
-#include "platform/result.h"
 
 namespace vexa {
 
@@ -29,6 +29,6 @@ void WaitForEditorExit(platform::Desktop& desktop, EditorHandle& handle);
 // neighbour), processing nothing meanwhile. A negative duration is no pause. A duration that
 // is not a number or does not fit a signed 32-bit count of milliseconds sleeps nothing and
 // fails with kInvalid.
-platform::Status PauseSeconds(Context& ctx, float seconds);
+Status PauseSeconds(Context& ctx, float seconds);
 
 }  // namespace vexa

@@ -36,7 +36,7 @@ TEST(PauseSecondsTest, SleepsWholeMillisecondsRoundedHalfToEven) {
   for (const PauseCase& c : cases) {
     platform::fake::FakePlatform fake;
     Context ctx(fake.View());
-    platform::Status s = PauseSeconds(ctx, c.seconds);
+    Status s = PauseSeconds(ctx, c.seconds);
     if (c.slept_ms < 0) {
       EXPECT_FALSE(s.ok()) << c.seconds;
       EXPECT_TRUE(fake.clock.sleeps_ms.empty()) << c.seconds;
@@ -69,7 +69,7 @@ TEST(LaunchEditorTest, StartsHiddenOnlyInModeOneAndPausesASecond) {
 TEST(LaunchEditorTest, FailedStartShowsNotLoadedAfterThePause) {
   platform::fake::FakePlatform fake;
   Context ctx(fake.View());
-  fake.processes.start_error = platform::Error{platform::ErrorKind::kNotFound, "missing"};
+  fake.processes.start_error = Error{ErrorKind::kNotFound, "missing"};
   EXPECT_EQ(LaunchEditor(ctx, "C:\\Winner90\\Edigraf.exe", 0), nullptr);
   EXPECT_EQ(fake.log,
             (std::vector<std::string>{"start C:\\Winner90\\Edigraf.exe show=1", "sleep 1000",

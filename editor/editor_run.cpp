@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "app/host_settings.h"
-#include "app/leading_number.h"
 #include "app/startup.h"
+#include "base/numbers.h"
+#include "base/program_title.h"
 #include "editor/editor_process.h"
 #include "editor/key_notation.h"
 #include "platform/message_box.h"
@@ -46,8 +47,8 @@ class SettingsRestorer {
     try {
       std::optional<std::string_view> value;
       if (saved_) value = *saved_;
-      (void)platform::WriteProfileString(ctx_.platform.files, ctx_.HostIniPath, kEditSection,
-                                         kPincoPalla, value);
+      (void)platform::WriteProfileValue(ctx_.platform.files, ctx_.HostIniPath, kEditSection,
+                                        kPincoPalla, value);
       WriteHostSetting(ctx_, kOwnSection, kLastUp, "0");
       (void)PauseSeconds(ctx_, 0.3f);
       (void)SetVolumeProperties(volume_, false);
@@ -74,12 +75,12 @@ class EditorRun {
   ExitStatus Run();
 
  private:
-  platform::Status MakePasses();
-  platform::Status ProcessQueue(std::size_t& current);
-  platform::Status CloseOrRecover();
+  Status MakePasses();
+  Status ProcessQueue(std::size_t& current);
+  Status CloseOrRecover();
   bool AskToGoOn(std::size_t current);
   bool AllSaved() const;
-  platform::Status Send(std::string_view keys, bool wait) { return SendKeys(desktop_, keys, wait); }
+  Status Send(std::string_view keys, bool wait) { return SendKeys(desktop_, keys, wait); }
 
   Context& ctx_;
   platform::Desktop& desktop_;
@@ -95,10 +96,10 @@ class EditorRun {
 ExitStatus EditorRun::Run() {
   if (upper_ == 0) return kExitOk;
   RunEditorMode = SelectedEditorMode(ctx_);
-  platform::Status stopped;
+  Status stopped;
   {
     SettingsRestorer restorer(ctx_, volume_,
-                              platform::GetProfileString(ctx_.platform.files, ctx_.HostIniPath,
+                              platform::ReadProfileValue(ctx_.platform.files, ctx_.HostIniPath,
                                                          kEditSection, kPincoPalla));
     WriteHostSetting(ctx_, kEditSection, kPincoPalla, "");
     start_ = 1;
@@ -117,15 +118,15 @@ ExitStatus EditorRun::Run() {
 }
 
 // One pass after another until a pass ends the run; an error stops it at once.
-platform::Status EditorRun::MakePasses() {
+Status EditorRun::MakePasses() {
   for (;;) {
     EditorHandle editor =
         LaunchEditor(ctx_, ctx_.HostDir + std::string(kEditorFile), RunEditorMode);
     if (!editor) return {};
     (void)PauseSeconds(ctx_, StartDelay);  // always in range, see StartDelayFromSetting
     std::size_t current = start_;
-    if (platform::Status s = ProcessQueue(current); !s.ok()) return s;
-    if (platform::Status s = CloseOrRecover(); !s.ok()) return s;
+    if (Status s = ProcessQueue(current); !s.ok()) return s;
+    if (Status s = CloseOrRecover(); !s.ok()) return s;
     WaitForEditorExit(desktop_, editor);
     if (failure_ > 0 && current < upper_) {
       if (!AskToGoOn(current)) return {};
@@ -140,11 +141,11 @@ platform::Status EditorRun::MakePasses() {
 
 // Opens and saves the programs from the start index on; stops at the first failed check,
 // leaving current at that program.
-platform::Status EditorRun::ProcessQueue(std::size_t& current) {
+Status EditorRun::ProcessQueue(std::size_t& current) {
   for (current = start_; current <= upper_; ++current) {
     std::string open = std::string(kOpenKeys) + EscapeKeyText(ctx_.ProgramQueue[current]);
     for (std::string_view keys : {std::string_view(open), kEnterKey, kEnterKey}) {
-      if (platform::Status s = Send(keys, true); !s.ok()) return s;
+      if (Status s = Send(keys, true); !s.ok()) return s;
     }
     (void)PauseSeconds(ctx_, 0.1f);
     std::string title = desktop_.FrontWindowTitle();
@@ -155,7 +156,7 @@ platform::Status EditorRun::ProcessQueue(std::size_t& current) {
     }
     failure_ = 0;
     for (std::string_view keys : {kSaveKey, kNoKey}) {
-      if (platform::Status s = Send(keys, true); !s.ok()) return s;
+      if (Status s = Send(keys, true); !s.ok()) return s;
     }
     saved_[current] = true;
   }
@@ -164,7 +165,7 @@ platform::Status EditorRun::ProcessQueue(std::size_t& current) {
 
 // After a full pass the editor is closed unless the mode keeps it open; after a failed check
 // a hidden editor is closed by the recovery keystrokes.
-platform::Status EditorRun::CloseOrRecover() {
+Status EditorRun::CloseOrRecover() {
   if (failure_ == 0 && RunEditorMode < 2) return Send(kCloseKeys, true);
   if (failure_ != 1 || RunEditorMode != 1) return {};
   (void)SetVolumeProperties(volume_, false);
@@ -175,7 +176,7 @@ platform::Status EditorRun::CloseOrRecover() {
                                                         {kEnterKey, true},
                                                         {kCloseKeys, true}};
   for (const auto& [keys, wait] : recovery) {
-    if (platform::Status s = Send(keys, wait); !s.ok()) return s;
+    if (Status s = Send(keys, wait); !s.ok()) return s;
   }
   return {};
 }

@@ -84,7 +84,7 @@ struct Harness {
   ExitStatus Run() { return DriveEditor(*ctx, desktop, volume); }
 
   std::optional<std::string> Setting(std::string_view section, std::string_view key) {
-    return platform::GetProfileString(fake.files, kIni, section, key);
+    return platform::ReadProfileValue(fake.files, kIni, section, key);
   }
 
   platform::fake::FakePlatform fake;
@@ -253,7 +253,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
     h.fake.messages.answers.assign(c.answers.begin(), c.answers.end());
     if (c.starts_fail_after_first_keys) {
       h.desktop.on_keys = [&h](const platform::fake::SentKeys&) {
-        h.fake.processes.start_error = platform::Error{platform::ErrorKind::kNotFound, "gone"};
+        h.fake.processes.start_error = Error{ErrorKind::kNotFound, "gone"};
       };
     }
 
@@ -269,7 +269,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
 TEST(DriveEditorTest, EditorThatCannotStartEndsTheRunAfterTheMessage) {
   Harness h;
   h.Queue({"A1"}, 1);
-  h.fake.processes.start_error = platform::Error{platform::ErrorKind::kNotFound, "missing"};
+  h.fake.processes.start_error = Error{ErrorKind::kNotFound, "missing"};
   EXPECT_EQ(h.Run(), kExitEditorIncomplete);
   EXPECT_EQ(Condense(h.fake.log),
             (std::vector<std::string>{"put muted on", "put enabled on", "start hidden", kNotLoaded,
@@ -477,7 +477,7 @@ TEST(DriveEditorTest, ErrorInTheMiddlePutsEverythingBack) {
     h.Queue({c.id}, 1);
     h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=2\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n");
     if (c.desktop_fails) {
-      h.desktop.send_error = platform::Error{platform::ErrorKind::kUnavailable, "no keyboard"};
+      h.desktop.send_error = Error{ErrorKind::kUnavailable, "no keyboard"};
     }
     EXPECT_EQ(h.Run(), kExitEditorIncomplete);
     const std::vector<std::string> log = h.fake.log;

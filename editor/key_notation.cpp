@@ -3,16 +3,13 @@
 #include <array>
 #include <utility>
 
-#include "platform/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace vexa {
 namespace {
 
-using platform::Error;
-using platform::ErrorKind;
 using platform::Key;
 using platform::KeyStroke;
-using platform::Status;
 
 constexpr int kMaxRepeat = 1000;  // keeps "{TAB 99999999}" from flooding the target
 constexpr int kMaxNesting = 16;   // keeps "((((..." from exhausting the stack
@@ -56,7 +53,7 @@ constexpr std::array<std::pair<std::string_view, Key>, 29> kNamedKeys{{
 }};
 
 bool LookUpKeyName(std::string_view name, Key& key) {
-  std::string upper = platform::UpperAnsiText(name);
+  std::string upper = UpperAnsiText(name);
   for (const auto& [known, value] : kNamedKeys) {
     if (upper == known) {
       key = value;
@@ -215,7 +212,7 @@ Status KeyParser::AddCharacter(std::vector<KeyStroke>& out, char c, Modifiers mo
 
 }  // namespace
 
-platform::Result<std::vector<KeyStroke>> ParseKeys(std::string_view text) {
+Result<std::vector<KeyStroke>> ParseKeys(std::string_view text) {
   std::vector<KeyStroke> keys;
   KeyParser parser(text);
   if (Status s = parser.Parse(keys); !s.ok()) return s.error();
@@ -238,7 +235,7 @@ std::string EscapeKeyText(std::string_view literal) {
   return out;
 }
 
-platform::Status SendKeys(platform::Desktop& desktop, std::string_view text, bool wait) {
+Status SendKeys(platform::Desktop& desktop, std::string_view text, bool wait) {
   auto keys = ParseKeys(text);
   if (!keys.ok()) return keys.error();
   return desktop.SendKeys(keys.value(), wait);

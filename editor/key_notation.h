@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/desktop.h"
-#include "platform/result.h"
 
 namespace vexa {
 
 // The keystrokes a text stands for; ErrorKind::kInvalid with the reason when it is malformed.
-platform::Result<std::vector<platform::KeyStroke>> ParseKeys(std::string_view text);
+Result<std::vector<platform::KeyStroke>> ParseKeys(std::string_view text);
 
 // Notation text that types literal exactly as it stands: every character the notation
 // reserves (+ ^ % ~ ( ) { } [ ]) is put in braces.
@@ -33,6 +33,6 @@ std::string EscapeKeyText(std::string_view literal);
 
 // Parses text and types it into the front window, with or without wait. A malformed text
 // sends nothing and returns the parse error.
-platform::Status SendKeys(platform::Desktop& desktop, std::string_view text, bool wait);
+Status SendKeys(platform::Desktop& desktop, std::string_view text, bool wait);
 
 }  // namespace vexa

@@ -105,7 +105,7 @@ TEST(KeyNotationTest, RejectsMalformedText) {
   for (const ErrorCase& c : cases) {
     auto keys = ParseKeys(c.text);
     ASSERT_FALSE(keys.ok()) << c.text;
-    EXPECT_EQ(keys.error().kind, platform::ErrorKind::kInvalid) << c.text;
+    EXPECT_EQ(keys.error().kind, ErrorKind::kInvalid) << c.text;
     EXPECT_NE(keys.error().reason.find(c.reason), std::string::npos)
         << c.text << ": " << keys.error().reason;
   }
@@ -131,7 +131,7 @@ TEST(KeyNotationTest, EscapedTextTypesEveryCharacterLiterally) {
 TEST(KeyNotationTest, MalformedTextSendsNothing) {
   platform::fake::EventLog log;
   platform::fake::FakeDesktop desktop(log);
-  platform::Status bad = SendKeys(desktop, "ab{TAB", true);
+  Status bad = SendKeys(desktop, "ab{TAB", true);
   EXPECT_FALSE(bad.ok());
   EXPECT_TRUE(desktop.sent.empty());
 

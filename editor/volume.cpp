@@ -2,10 +2,9 @@
 
 namespace vexa {
 
-platform::Status MVolume::PutProperty(std::int32_t dispid, bool value) {
+Status MVolume::PutProperty(std::int32_t dispid, bool value) {
   if (dispid != kVolumeMutedDispId && dispid != kVolumeEnabledDispId) {
-    return platform::Error{platform::ErrorKind::kInvalid,
-                           "MVolume has no property " + std::to_string(dispid)};
+    return Error{ErrorKind::kInvalid, "MVolume has no property " + std::to_string(dispid)};
   }
   if (observer_) observer_(dispid, value);
   if (dispid == kVolumeMutedDispId) {
@@ -13,28 +12,28 @@ platform::Status MVolume::PutProperty(std::int32_t dispid, bool value) {
     return value ? Mute() : PutBack();
   }
   enabled_ = value;
-  return value ? platform::Status() : PutBack();
+  return value ? Status() : PutBack();
 }
 
-platform::Status MVolume::Mute() {
+Status MVolume::Mute() {
   if (!saved_) {
-    platform::Result<bool> before = mixer_.Muted();
+    Result<bool> before = mixer_.Muted();
     if (!before.ok()) return before.status();
     saved_ = before.value();
   }
   return mixer_.SetMuted(true);
 }
 
-platform::Status MVolume::PutBack() {
+Status MVolume::PutBack() {
   if (!saved_) return {};
   bool before = *saved_;
   saved_.reset();
   return mixer_.SetMuted(before);
 }
 
-platform::Status SetVolumeProperties(MVolume& MVolume1, bool value) {
-  platform::Status first = MVolume1.PutProperty(kVolumeMutedDispId, value);
-  platform::Status second = MVolume1.PutProperty(kVolumeEnabledDispId, value);
+Status SetVolumeProperties(MVolume& MVolume1, bool value) {
+  Status first = MVolume1.PutProperty(kVolumeMutedDispId, value);
+  Status second = MVolume1.PutProperty(kVolumeEnabledDispId, value);
   return first.ok() ? second : first;
 }
 

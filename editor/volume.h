@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/result.h"
+#include "base/result.h"
 #include "platform/volume.h"
 
 namespace vexa {
@@ -29,14 +29,14 @@ class MVolume {
 
   // A property put by dispatch id. kInvalid for an id the component does not have; the
   // mixer's own failure otherwise.
-  platform::Status PutProperty(std::int32_t dispid, bool value);
+  Status PutProperty(std::int32_t dispid, bool value);
 
   bool Muted() const { return muted_; }
   bool Enabled() const { return enabled_; }
 
  private:
-  platform::Status Mute();
-  platform::Status PutBack();
+  Status Mute();
+  Status PutBack();
 
   platform::Volume& mixer_;
   PutObserver observer_;
@@ -47,6 +47,6 @@ class MVolume {
 
 // Puts value into the property 0x68030005, then into 0x68030004. Returns the first failure;
 // the second put is made in any case.
-platform::Status SetVolumeProperties(MVolume& MVolume1, bool value);
+Status SetVolumeProperties(MVolume& MVolume1, bool value);
 
 }  // namespace vexa

@@ -71,12 +71,12 @@ TEST(MVolumeTest, RejectsUnknownPropertiesAndReportsMixerFailures) {
   platform::fake::EventLog log;
   platform::fake::FakeVolume mixer(log);
   MVolume volume(mixer);
-  platform::Status unknown = volume.PutProperty(0x68030006, true);
+  Status unknown = volume.PutProperty(0x68030006, true);
   ASSERT_FALSE(unknown.ok());
-  EXPECT_EQ(unknown.error().kind, platform::ErrorKind::kInvalid);
+  EXPECT_EQ(unknown.error().kind, ErrorKind::kInvalid);
 
-  mixer.error = platform::Error{platform::ErrorKind::kIo, "mixer gone"};
-  platform::Status failed = SetVolumeProperties(volume, true);
+  mixer.error = Error{ErrorKind::kIo, "mixer gone"};
+  Status failed = SetVolumeProperties(volume, true);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().reason, "mixer gone");
   EXPECT_TRUE(volume.Enabled());  // the second put was made all the same

@@ -27,7 +27,7 @@ inline void Check(bool holds, const char* what) {
 class MemoryInput : public platform::InputFile {
  public:
   MemoryInput(std::string_view content, std::size_t block) : content_(content), block_(block) {}
-  platform::Result<std::size_t> Read(std::span<char> out) override {
+  Result<std::size_t> Read(std::span<char> out) override {
     const std::size_t n = std::min({out.size(), block_, content_.size()});
     std::memcpy(out.data(), content_.data(), n);
     content_.remove_prefix(n);
@@ -43,20 +43,20 @@ class MemoryRecordFile : public platform::RecordFile {
  public:
   explicit MemoryRecordFile(std::string& content) : content_(content) {}
   std::uint64_t Size() const override { return content_.size(); }
-  platform::Status Read(std::uint64_t offset, std::span<char> out) override {
+  Status Read(std::uint64_t offset, std::span<char> out) override {
     if (offset > content_.size() || out.size() > content_.size() - offset) {
-      return platform::Error{platform::ErrorKind::kIo, "read past the end"};
+      return Error{ErrorKind::kIo, "read past the end"};
     }
     std::memcpy(out.data(), content_.data() + offset, out.size());
     return {};
   }
-  platform::Status Write(std::uint64_t offset, std::span<const char> data) override {
-    if (offset > content_.size()) return platform::Error{platform::ErrorKind::kInvalid, "gap"};
+  Status Write(std::uint64_t offset, std::span<const char> data) override {
+    if (offset > content_.size()) return Error{ErrorKind::kInvalid, "gap"};
     if (offset + data.size() > content_.size()) content_.resize(offset + data.size());
     std::memcpy(content_.data() + offset, data.data(), data.size());
     return {};
   }
-  platform::Status Close() override { return {}; }
+  Status Close() override { return {}; }
 
  private:
   std::string& content_;
@@ -70,18 +70,15 @@ class MemoryFiles : public platform::FileSystem {
     content_ = content;
     block_ = block;
   }
-  platform::Result<std::string> ReadFile(std::string_view) override {
-    return std::string(content_);
+  Result<std::string> ReadFile(std::string_view) override { return std::string(content_); }
+  Status ReplaceWhole(std::string_view, std::string_view) override {
+    return Error{ErrorKind::kAccessDenied, "read only"};
   }
-  platform::Status ReplaceFile(std::string_view, std::string_view) override {
-    return platform::Error{platform::ErrorKind::kAccessDenied, "read only"};
-  }
-  platform::Result<std::unique_ptr<platform::InputFile>> OpenInput(std::string_view) override {
+  Result<std::unique_ptr<platform::InputFile>> OpenInput(std::string_view) override {
     return std::unique_ptr<platform::InputFile>(std::make_unique<MemoryInput>(content_, block_));
   }
-  platform::Result<std::unique_ptr<platform::RecordFile>> OpenRecordFile(
-      std::string_view) override {
-    return platform::Error{platform::ErrorKind::kAccessDenied, "read only"};
+  Result<std::unique_ptr<platform::RecordFile>> OpenRecordFile(std::string_view) override {
+    return Error{ErrorKind::kAccessDenied, "read only"};
   }
   bool IsFile(std::string_view) override { return true; }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/leading_number.h"
+#include "base/numbers.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdlib>
 
-#include "platform/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace vexa {
 namespace {
@@ -129,7 +129,7 @@ IndexRecord BuildIndexRecord(std::string_view program_id, const HeaderInfo& info
 }
 
 std::string IndexKey(std::string_view name) {
-  std::string key = platform::UpperAnsiText(name.substr(0, kNameSize));
+  std::string key = UpperAnsiText(name.substr(0, kNameSize));
   std::size_t first = key.find_first_not_of(kBlank);
   if (first == std::string::npos) return {};
   std::size_t last = key.find_last_not_of(kBlank);

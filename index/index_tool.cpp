@@ -9,9 +9,9 @@
 #include <ostream>
 #include <vector>
 
+#include "base/ansi_text.h"
 #include "index/index_record.h"
 #include "index/program_index.h"
-#include "platform/ansi_text.h"
 #include "scan/header_analysis.h"
 #include "scan/line_scanner.h"
 
@@ -20,7 +20,6 @@ namespace {
 
 using platform::FileSystem;
 using platform::InputFile;
-using platform::Result;
 using RecordView = std::span<const char, kIndexRecordSize>;
 using Args = std::span<const std::string>;
 
@@ -304,7 +303,7 @@ void PrintHexDump(const IndexRecordBytes& bytes, std::ostream& out) {
 int ScanSource(Args args, FileSystem& native_files, platform::Clock& clock, std::ostream& out,
                std::ostream& err) {
   const std::string& source = args[1];
-  const std::string id = platform::UpperAnsiText(args.size() > 2 ? args[2] : FileNameOf(source));
+  const std::string id = UpperAnsiText(args.size() > 2 ? args[2] : FileNameOf(source));
   LineScanner scanner(native_files);
   scanner.SetFileName(source);
   HeaderInfo info;

@@ -2,16 +2,13 @@
 
 #include <string>
 
-#include "app/startup.h"
+#include "base/program_title.h"
 #include "platform/message_box.h"
 
 namespace vexa {
 namespace {
 
-using platform::Error;
 using platform::RecordFile;
-using platform::Result;
-using platform::Status;
 
 constexpr std::string_view kDamagedText = "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!";
 

@@ -6,9 +6,9 @@
 
 #include "app/context.h"
 #include "app/exit_status.h"
+#include "base/result.h"
 #include "index/index_record.h"
 #include "platform/files.h"
-#include "platform/result.h"
 
 namespace vexa {
 
@@ -38,7 +38,7 @@ struct IndexChange {
 // each record once. An insertion first grows the file by the old last record and then moves
 // the others up one slot from the end downwards, so a failed write at any point leaves every
 // old record in the file at least once. Returns the first read or write failure.
-platform::Result<IndexChange> AddOrReplaceRecord(platform::RecordFile& file, std::string_view name,
-                                                 const IndexRecordBytes& record);
+Result<IndexChange> AddOrReplaceRecord(platform::RecordFile& file, std::string_view name,
+                                       const IndexRecordBytes& record);
 
 }  // namespace vexa

@@ -162,7 +162,7 @@ TEST(UpdateProgramIndexTest, ReportsAFileThatCannotBeOpenedOrWritten) {
     const std::string before = OldRecord("A100") + OldRecord("B200");
     f.fake.files.Put(IndexPath, before);
     if (c.fail_open) {
-      f.fake.files.FailPath(IndexPath, {platform::ErrorKind::kAccessDenied, "Permission denied"});
+      f.fake.files.FailPath(IndexPath, {ErrorKind::kAccessDenied, "Permission denied"});
     }
     if (c.fail_write_from > 0) f.fake.files.FailRecordWriteFrom(c.fail_write_from);
     EXPECT_EQ(UpdateProgramIndex(f.ctx), kExitIndexIoError);
@@ -213,14 +213,14 @@ class ReadCountingFile : public platform::RecordFile {
  public:
   explicit ReadCountingFile(platform::RecordFile& file) : file_(file) {}
   std::uint64_t Size() const override { return file_.Size(); }
-  platform::Status Read(std::uint64_t offset, std::span<char> out) override {
+  Status Read(std::uint64_t offset, std::span<char> out) override {
     ++reads[offset];
     return file_.Read(offset, out);
   }
-  platform::Status Write(std::uint64_t offset, std::span<const char> data) override {
+  Status Write(std::uint64_t offset, std::span<const char> data) override {
     return file_.Write(offset, data);
   }
-  platform::Status Close() override { return file_.Close(); }
+  Status Close() override { return file_.Close(); }
   std::map<std::uint64_t, int> reads;
 
  private:

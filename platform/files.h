@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace vexa::platform {
 
@@ -72,7 +72,7 @@ class FileSystem {
   // Replaces a file whole, atomically: the new content is written beside it and renamed over
   // it, so a reader sees either the old file or the new one. Follows a symbolic link to its
   // target and keeps the target's permissions. Creates the file when missing (not its folder).
-  virtual Status ReplaceFile(std::string_view path, std::string_view content) = 0;
+  virtual Status ReplaceWhole(std::string_view path, std::string_view content) = 0;
   // Opens a file for reading from its start.
   virtual Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) = 0;
   // Opens a file of records for reading and writing; creates it empty when missing.

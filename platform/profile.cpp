@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace vexa::platform {
 namespace {
@@ -202,15 +202,15 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
   return InsertKeyAfter(text, lines[location.last_key_line], key, *value);
 }
 
-std::optional<std::string> GetProfileString(FileSystem& files, std::string_view path,
+std::optional<std::string> ReadProfileValue(FileSystem& files, std::string_view path,
                                             std::string_view section, std::string_view key) {
   Result<std::string> text = files.ReadFile(path);
   if (!text.ok()) return std::nullopt;
   return FindProfileValue(text.value(), section, key);
 }
 
-Status WriteProfileString(FileSystem& files, std::string_view path, std::string_view section,
-                          std::string_view key, std::optional<std::string_view> value) {
+Status WriteProfileValue(FileSystem& files, std::string_view path, std::string_view section,
+                         std::string_view key, std::optional<std::string_view> value) {
   Result<std::string> read = files.ReadFile(path);
   bool missing = !read.ok() && read.error().kind == ErrorKind::kNotFound;
   // A file that exists but cannot be read is left alone rather than replaced by a new one.
@@ -218,7 +218,7 @@ Status WriteProfileString(FileSystem& files, std::string_view path, std::string_
   std::string old_text = missing ? std::string() : std::move(read).value();
   std::string new_text = SetProfileValue(old_text, section, key, value);
   if (new_text == old_text) return {};  // nothing changes (a missing file stays missing)
-  return files.ReplaceFile(path, new_text);
+  return files.ReplaceWhole(path, new_text);
 }
 
 }  // namespace vexa::platform

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "platform/files.h"
-#include "platform/result.h"
 
 namespace vexa::platform {
 
@@ -27,11 +27,11 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
                             std::optional<std::string_view> value);
 
 // FindProfileValue on the file at path; nullopt also when the file is missing or unreadable.
-std::optional<std::string> GetProfileString(FileSystem& files, std::string_view path,
+std::optional<std::string> ReadProfileValue(FileSystem& files, std::string_view path,
                                             std::string_view section, std::string_view key);
 
 // SetProfileValue on the file at path (a missing file counts as empty), replacing it whole.
-Status WriteProfileString(FileSystem& files, std::string_view path, std::string_view section,
-                          std::string_view key, std::optional<std::string_view> value);
+Status WriteProfileValue(FileSystem& files, std::string_view path, std::string_view section,
+                         std::string_view key, std::optional<std::string_view> value);
 
 }  // namespace vexa::platform

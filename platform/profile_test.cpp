@@ -138,15 +138,15 @@ class ProfileFileTest : public ::testing::Test {
 };
 
 TEST_F(ProfileFileTest, ReadsAValueAndTreatsAMissingOrUnreadableFileAsMissing) {
-  EXPECT_EQ(GetProfileString(files, kPath, "VEXA", "HideW90"), nullopt);
+  EXPECT_EQ(ReadProfileValue(files, kPath, "VEXA", "HideW90"), nullopt);
   files.Put(kPath, "[VEXA]\r\nHideW90= 1\r\n");
-  EXPECT_EQ(GetProfileString(files, "c:/winner90/tpa.ini", "vexa", "hidew90"), "1");
+  EXPECT_EQ(ReadProfileValue(files, "c:/winner90/tpa.ini", "vexa", "hidew90"), "1");
   files.FailPath(kPath, Error{ErrorKind::kAccessDenied, "Permission denied"});
-  EXPECT_EQ(GetProfileString(files, kPath, "VEXA", "HideW90"), nullopt);
+  EXPECT_EQ(ReadProfileValue(files, kPath, "VEXA", "HideW90"), nullopt);
 }
 
 TEST_F(ProfileFileTest, WriteToAMissingFileCreatesItWithSectionAndKey) {
-  ASSERT_TRUE(WriteProfileString(files, kPath, "VEXA", "LastUp", "4").ok());
+  ASSERT_TRUE(WriteProfileValue(files, kPath, "VEXA", "LastUp", "4").ok());
   EXPECT_EQ(files.Get(kPath), "[VEXA]\r\nLastUp=4\r\n");
 }
 
@@ -155,8 +155,8 @@ TEST_F(ProfileFileTest, WriteChangesOnlyItsOwnLine) {
       "; host settings\n[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n[edigraf-exec]\nFileIn=C:\\a.txt\n"
       "FileOut=x\r\n\r\n[VEXA]\nHideW90= 0";
   files.Put(kPath, before);
-  ASSERT_TRUE(WriteProfileString(files, kPath, "EDIGRAF-EXEC", "fileIN", "").ok());
-  ASSERT_TRUE(WriteProfileString(files, kPath, "vexa", "hidew90", " 2").ok());
+  ASSERT_TRUE(WriteProfileValue(files, kPath, "EDIGRAF-EXEC", "fileIN", "").ok());
+  ASSERT_TRUE(WriteProfileValue(files, kPath, "vexa", "hidew90", " 2").ok());
   EXPECT_EQ(files.Get(kPath),
             "; host settings\n[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n[edigraf-exec]\nFileIn=\n"
             "FileOut=x\r\n\r\n[VEXA]\nHideW90= 2");
@@ -164,8 +164,8 @@ TEST_F(ProfileFileTest, WriteChangesOnlyItsOwnLine) {
 
 TEST_F(ProfileFileTest, UnchangedContentAndDeletingFromAMissingFileWriteNothing) {
   files.Put(kPath, "[VEXA]\nLastUp=0\n");
-  ASSERT_TRUE(WriteProfileString(files, kPath, "VEXA", "LastUp", "0").ok());
-  ASSERT_TRUE(WriteProfileString(files, "C:\\Winner90\\OTHER.INI", "A", "k", nullopt).ok());
+  ASSERT_TRUE(WriteProfileValue(files, kPath, "VEXA", "LastUp", "0").ok());
+  ASSERT_TRUE(WriteProfileValue(files, "C:\\Winner90\\OTHER.INI", "A", "k", nullopt).ok());
   EXPECT_FALSE(Replaced());
   EXPECT_EQ(files.Get("C:\\Winner90\\OTHER.INI"), nullopt);
 }
@@ -173,7 +173,7 @@ TEST_F(ProfileFileTest, UnchangedContentAndDeletingFromAMissingFileWriteNothing)
 TEST_F(ProfileFileTest, AnUnreadableFileIsNotReplaced) {
   files.Put(kPath, "[VEXA]\nLastUp=0\n");
   files.FailPath(kPath, Error{ErrorKind::kAccessDenied, "Permission denied"});
-  Status status = WriteProfileString(files, kPath, "VEXA", "LastUp", "3");
+  Status status = WriteProfileValue(files, kPath, "VEXA", "LastUp", "3");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::kAccessDenied);
   EXPECT_FALSE(Replaced());
@@ -182,7 +182,7 @@ TEST_F(ProfileFileTest, AnUnreadableFileIsNotReplaced) {
 TEST_F(ProfileFileTest, AFailedReplaceIsReturned) {
   // A missing folder: the file reads as missing and cannot be created.
   files.FailPath(kPath, Error{ErrorKind::kNotFound, "No such file or directory"});
-  Status status = WriteProfileString(files, kPath, "VEXA", "LastUp", "3");
+  Status status = WriteProfileValue(files, kPath, "VEXA", "LastUp", "3");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::kNotFound);
   EXPECT_TRUE(Replaced());

@@ -1,7 +1,7 @@
 #pragma once
 // The system's master sound output switch.
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace vexa::platform {
 

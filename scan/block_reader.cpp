@@ -27,7 +27,7 @@ BlockReader::~BlockReader() {
   thread_.join();
 }
 
-platform::Result<std::string_view> BlockReader::Next() {
+Result<std::string_view> BlockReader::Next() {
   if (finished_) return std::string_view();
   if (!thread_.joinable()) {
     // Blocks are read here until the first one proves the file larger than a block; after
@@ -52,7 +52,7 @@ platform::Result<std::string_view> BlockReader::Next() {
   return Deliver(slot);
 }
 
-platform::Result<std::string_view> BlockReader::Deliver(Slot& slot) {
+Result<std::string_view> BlockReader::Deliver(Slot& slot) {
   if (!slot.got) {
     finished_ = true;
     return slot.got.error();
@@ -71,7 +71,7 @@ void BlockReader::ReadAhead() {
       changed_.wait(lock, [&] { return stop_ || !slot.filled; });
       if (stop_) return;
     }
-    platform::Result<std::size_t> got = file_.Read(std::span<char>(slot.data, block_size_));
+    Result<std::size_t> got = file_.Read(std::span<char>(slot.data, block_size_));
     const bool last = !got || *got == 0;
     {
       std::lock_guard lock(mutex_);

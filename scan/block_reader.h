@@ -11,8 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "base/result.h"
 #include "platform/files.h"
-#include "platform/result.h"
 
 namespace vexa {
 
@@ -35,17 +35,17 @@ class BlockReader {
 
   // The next block: empty at the end of the file; the error when it cannot be read, after
   // which the reader delivers nothing more. The block stays valid until the next call.
-  platform::Result<std::string_view> Next();
+  Result<std::string_view> Next();
 
  private:
   struct Slot {
     char* data = nullptr;
-    platform::Result<std::size_t> got = std::size_t{0};
+    Result<std::size_t> got = std::size_t{0};
     bool filled = false;  // read and not yet given back by the caller
   };
 
   char* Allocate(int slot);
-  platform::Result<std::string_view> Deliver(Slot& slot);
+  Result<std::string_view> Deliver(Slot& slot);
   void ReadAhead();
 
   platform::InputFile& file_;

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "app/leading_number.h"
-#include "app/startup.h"
+#include "base/numbers.h"
+#include "base/program_title.h"
 #include "platform/message_box.h"
 
 namespace vexa {

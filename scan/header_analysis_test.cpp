@@ -155,14 +155,14 @@ TEST_F(HeaderAnalysisTest, AnImportScanFillsTheContextsHeaderInfo) {
 
 TEST_F(HeaderAnalysisTest, AnUnreadableSourceIsReportedAndMarksTheScanFailed) {
   struct FailureCase {
-    platform::ErrorKind kind;
+    ErrorKind kind;
     std::string text;
   };
   const FailureCase cases[] = {
-      {platform::ErrorKind::kNotFound, "File Error  (53)  A123"},
-      {platform::ErrorKind::kIsDirectory, "File Error  (75)  A123"},
-      {platform::ErrorKind::kAccessDenied, "File Error  (70)  A123"},
-      {platform::ErrorKind::kIo, "File Error  (57)  A123"},
+      {ErrorKind::kNotFound, "File Error  (53)  A123"},
+      {ErrorKind::kIsDirectory, "File Error  (75)  A123"},
+      {ErrorKind::kAccessDenied, "File Error  (70)  A123"},
+      {ErrorKind::kIo, "File Error  (57)  A123"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -11,13 +11,13 @@
 namespace vexa {
 namespace {
 
-std::int16_t FailureNumber(platform::ErrorKind kind) {
+std::int16_t FailureNumber(ErrorKind kind) {
   switch (kind) {
-    case platform::ErrorKind::kNotFound:
+    case ErrorKind::kNotFound:
       return kScanFileNotFound;
-    case platform::ErrorKind::kAccessDenied:
+    case ErrorKind::kAccessDenied:
       return kScanPermissionDenied;
-    case platform::ErrorKind::kIsDirectory:
+    case ErrorKind::kIsDirectory:
       return kScanPathAccessError;
     default:
       return kScanDeviceError;
@@ -101,7 +101,7 @@ void LineScanner::ClearLine() {
   hit_valid_ = false;
 }
 
-void LineScanner::RaiseError(const platform::Error& error, LineScannerEvents& events) {
+void LineScanner::RaiseError(const Error& error, LineScannerEvents& events) {
   ClearLine();
   error_number_ = FailureNumber(error.kind);
   error_reason_ = error.reason;

@@ -97,7 +97,7 @@ class LineScanner {
   }
   void ClearLine();
   bool SearchCurrentLine(char c) const;
-  void RaiseError(const platform::Error& error, LineScannerEvents& events);
+  void RaiseError(const Error& error, LineScannerEvents& events);
 
   platform::FileSystem& files_;
   std::string file_name_;

@@ -12,9 +12,6 @@
 namespace vexa {
 namespace {
 
-using platform::Error;
-using platform::ErrorKind;
-
 // Records every event; a line handler may look at the scanner while its line is current.
 class RecordingEvents : public LineScannerEvents {
  public:
@@ -235,14 +232,13 @@ class FailingInputFiles : public platform::FileSystem {
  public:
   FailingInputFiles(std::string content, int fail_at)
       : content_(std::move(content)), fail_at_(fail_at) {}
-  platform::Result<std::string> ReadFile(std::string_view) override { return Unused(); }
-  platform::Status ReplaceFile(std::string_view, std::string_view) override { return Unused(); }
-  platform::Result<std::unique_ptr<platform::RecordFile>> OpenRecordFile(
-      std::string_view) override {
+  Result<std::string> ReadFile(std::string_view) override { return Unused(); }
+  Status ReplaceWhole(std::string_view, std::string_view) override { return Unused(); }
+  Result<std::unique_ptr<platform::RecordFile>> OpenRecordFile(std::string_view) override {
     return Unused();
   }
   bool IsFile(std::string_view) override { return true; }
-  platform::Result<std::unique_ptr<platform::InputFile>> OpenInput(std::string_view) override {
+  Result<std::unique_ptr<platform::InputFile>> OpenInput(std::string_view) override {
     return std::unique_ptr<platform::InputFile>(std::make_unique<Input>(content_, fail_at_));
   }
 
@@ -251,7 +247,7 @@ class FailingInputFiles : public platform::FileSystem {
   class Input : public platform::InputFile {
    public:
     Input(std::string_view content, int fail_at) : rest_(content), fail_at_(fail_at) {}
-    platform::Result<std::size_t> Read(std::span<char> out) override {
+    Result<std::size_t> Read(std::span<char> out) override {
       if (reads_++ == fail_at_) return Error{ErrorKind::kIo, "Input/output error"};
       const std::size_t count = std::min(out.size(), rest_.size());
       std::copy_n(rest_.begin(), count, out.begin());

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/context.h"
-#include "app/startup.h"
+#include "base/program_title.h"
 #include "platform/qt/qt_text.h"
 #include "ui/pictures.h"
 #include "ui/system_info.h"

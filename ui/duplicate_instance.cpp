@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/startup.h"
+#include "base/program_title.h"
 #include "editor/key_notation.h"
 
 namespace vexa {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/exit_status.h"
-#include "app/startup.h"
+#include "base/program_title.h"
 #include "platform/qt/qt_toolkit.h"
 #include "ui/about_box.h"
 #include "ui/main_window.h"
@@ -14,7 +14,7 @@ namespace vexa {
 
 int RunInteractiveStart(Context& ctx) {
   platform::qt::Toolkit toolkit;
-  if (platform::Status started = toolkit.Start(); !started.ok()) {
+  if (Status started = toolkit.Start(); !started.ok()) {
     ctx.platform.messages.Show("The window cannot be shown: " + started.error().reason,
                                ProgramTitle, platform::box::kCritical);
     return kExitFailure;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/startup.h"
+#include "base/program_title.h"
 
 namespace vexa {
 namespace {
@@ -13,9 +13,8 @@ constexpr std::size_t kValueBufferSize = 1024;
 std::optional<std::string> SysInfoPath(Context& ctx) {
   platform::Registry& registry = ctx.platform.registry;
   std::string path;
-  platform::Result<bool> read =
-      GetKeyValue(registry, platform::registry::kLocalMachine,
-                  "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", path);
+  Result<bool> read = GetKeyValue(registry, platform::registry::kLocalMachine,
+                                  "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", path);
   if (!read.ok()) return std::nullopt;
   // The tool's path is started as it stands, without an existence check; an empty one (a
   // value of another type reads as nothing) cannot be started.
@@ -40,22 +39,22 @@ std::string NumberText(std::string_view bytes) {
 
 }  // namespace
 
-platform::Result<bool> GetKeyValue(platform::Registry& registry, std::uint32_t KeyRoot,
-                                   std::string_view KeyName, std::string_view SubKeyRef,
-                                   std::string& KeyVal) {
+Result<bool> GetKeyValue(platform::Registry& registry, std::uint32_t KeyRoot,
+                         std::string_view KeyName, std::string_view SubKeyRef,
+                         std::string& KeyVal) {
   auto key = registry.OpenKey(KeyRoot, KeyName);
   if (!key.ok()) {
     KeyVal.clear();
     return false;
   }
-  platform::Result<platform::RegistryValue> value = (*key)->QueryValue(SubKeyRef);
+  Result<platform::RegistryValue> value = (*key)->QueryValue(SubKeyRef);
   if (!value.ok() || value->data.size() > kValueBufferSize) {
     KeyVal.clear();
     return false;
   }
   std::string_view kept = value->data;
   if (kept.empty()) {
-    return platform::Error{platform::ErrorKind::kInvalid, "the registry value has no bytes"};
+    return Error{ErrorKind::kInvalid, "the registry value has no bytes"};
   }
   if (kept.back() == '\0') kept.remove_suffix(1);
   if (value->type == platform::registry::kTypeString) KeyVal = std::string(kept);

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/context.h"
+#include "base/result.h"
 #include "platform/registry.h"
-#include "platform/result.h"
 
 namespace vexa {
 
@@ -21,9 +21,8 @@ inline constexpr std::string_view kSysInfoUnavailable =
 // byte), a 32-bit value its number in decimal; a value of any other type leaves KeyVal as it
 // came in. A value of no bytes at all is an error, not an answer. The key is opened for reading
 // only and closed before returning.
-platform::Result<bool> GetKeyValue(platform::Registry& registry, std::uint32_t KeyRoot,
-                                   std::string_view KeyName, std::string_view SubKeyRef,
-                                   std::string& KeyVal);
+Result<bool> GetKeyValue(platform::Registry& registry, std::uint32_t KeyRoot,
+                         std::string_view KeyName, std::string_view SubKeyRef, std::string& KeyVal);
 
 // Starts the system information tool named by the registry, or says that it is unavailable.
 // The tool's own path is started as it stands; a folder found instead must hold MSINFO32.EXE.

@@ -35,7 +35,7 @@ TEST_P(GetKeyValueTest, ReadsTheValueAndClosesTheKey) {
   if (c.value) fake.registry.SetValue(kLocalMachine, kToolKey, "PATH", *c.value);
 
   std::string text = "before";
-  platform::Result<bool> read = GetKeyValue(fake.registry, kLocalMachine, kToolKey, "PATH", text);
+  Result<bool> read = GetKeyValue(fake.registry, kLocalMachine, kToolKey, "PATH", text);
   ASSERT_TRUE(read.ok()) << c.what;
   EXPECT_EQ(read.value(), c.expected_result) << c.what;
   EXPECT_EQ(text, c.expected_text) << c.what;
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GetKeyValueFailures, AMissingKeyGivesFalseAndEmptyText) {
   platform::fake::FakePlatform fake;
   std::string text = "before";
-  platform::Result<bool> read = GetKeyValue(fake.registry, kLocalMachine, kToolKey, "PATH", text);
+  Result<bool> read = GetKeyValue(fake.registry, kLocalMachine, kToolKey, "PATH", text);
   ASSERT_TRUE(read.ok());
   EXPECT_FALSE(read.value());
   EXPECT_EQ(text, "");
@@ -98,8 +98,7 @@ TEST_P(StartSysInfoTest, StartsTheToolOrSaysItIsUnavailable) {
   if (c.tool_path) fake.registry.SetValue(kLocalMachine, kToolKey, "PATH", *c.tool_path);
   if (c.tool_folder) fake.registry.SetValue(kLocalMachine, kFolderKey, "MSINFO", *c.tool_folder);
   if (c.tool_in_folder) fake.files.Put("C:\\Tools\\MSINFO32.EXE", "MZ");
-  if (c.start_fails)
-    fake.processes.start_error = platform::Error{platform::ErrorKind::kNotFound, "No such file"};
+  if (c.start_fails) fake.processes.start_error = Error{ErrorKind::kNotFound, "No such file"};
   Context ctx(fake.View());
 
   StartSysInfo(ctx);

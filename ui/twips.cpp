@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/startup.h"
+#include "base/numbers.h"
 
 namespace vexa {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace vexa::platform::fake {
 namespace {
@@ -121,7 +121,7 @@ Result<std::string> FakeFileSystem::ReadFile(std::string_view path) {
   return it->second;
 }
 
-Status FakeFileSystem::ReplaceFile(std::string_view path, std::string_view content) {
+Status FakeFileSystem::ReplaceWhole(std::string_view path, std::string_view content) {
   std::string key = Key(path);
   log_.push_back("replace " + key);
   if (auto error = Check(key)) return *error;
@@ -185,7 +185,8 @@ FakePlatform::FakePlatform() = default;
 Platform FakePlatform::View() { return View(files); }
 
 Platform FakePlatform::View(FileSystem& other_files) {
-  return Platform{other_files, clock, messages, instance, app, processes, registry, desktop, volume};
+  return Platform{other_files, clock,    messages, instance, app,
+                  processes,   registry, desktop,  volume};
 }
 
 }  // namespace vexa::platform::fake

@@ -37,7 +37,7 @@ class FakeFileSystem : public FileSystem {
   int record_writes() const { return record_writes_; }
 
   Result<std::string> ReadFile(std::string_view path) override;
-  Status ReplaceFile(std::string_view path, std::string_view content) override;
+  Status ReplaceWhole(std::string_view path, std::string_view content) override;
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override;
   bool IsFile(std::string_view path) override;

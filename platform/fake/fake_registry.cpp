@@ -1,6 +1,6 @@
 #include "platform/fake/fake_registry.h"
 
-#include "platform/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace vexa::platform::fake {
 

@@ -65,11 +65,11 @@ Result<std::string> FaultyFileSystem::ReadFile(std::string_view path) {
   return inner_.ReadFile(path);
 }
 
-Status FaultyFileSystem::ReplaceFile(std::string_view path, std::string_view content) {
+Status FaultyFileSystem::ReplaceWhole(std::string_view path, std::string_view content) {
   if (crashed_) return Dead();
   // The platform replaces a file atomically, so an interrupted replacement leaves nothing of it.
   if (BeginStep("replace " + std::string(path)) != Step::kRun) return Interrupt();
-  Status status = inner_.ReplaceFile(path, content);
+  Status status = inner_.ReplaceWhole(path, content);
   if (status.ok()) Completed();
   return status;
 }

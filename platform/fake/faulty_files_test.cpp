@@ -36,7 +36,7 @@ TEST(FaultyFileSystemTest, InterruptsTheChosenStepOnly) {
     bool thrown = false;
     Status first_write;
     try {
-      ASSERT_TRUE(files.ReplaceFile("INI", "new").ok());
+      ASSERT_TRUE(files.ReplaceWhole("INI", "new").ok());
       auto rec = files.OpenRecordFile("REC");
       ASSERT_TRUE(rec.ok());
       first_write = (*rec)->Write(0, std::string_view("abcd"));
@@ -55,7 +55,7 @@ TEST(FaultyFileSystemTest, InterruptsTheChosenStepOnly) {
     EXPECT_EQ(files.points(), c.points);
     EXPECT_EQ(completed, c.thrown ? std::vector<int>{1} : (std::vector<int>{1, 3}));
     // After a crash nothing reaches the files any more.
-    EXPECT_EQ(files.ReplaceFile("INI", "later").ok(), !c.thrown);
+    EXPECT_EQ(files.ReplaceWhole("INI", "later").ok(), !c.thrown);
   }
 }
 
@@ -67,7 +67,7 @@ TEST(FaultyFileSystemTest, AnInterruptedReplacementLeavesTheOldFile) {
     FaultyFileSystem files(inner);
     files.InterruptAt(1, how);
     try {
-      EXPECT_FALSE(files.ReplaceFile("INI", "new").ok());
+      EXPECT_FALSE(files.ReplaceWhole("INI", "new").ok());
     } catch (const SimulatedCrash&) {
       EXPECT_EQ(how, Interruption::kCrash);
     }

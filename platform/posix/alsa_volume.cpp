@@ -27,7 +27,7 @@ class AlsaVolume : public Volume {
     return on == 0;
   }
 
-  platform::Status SetMuted(bool muted) override {
+  Status SetMuted(bool muted) override {
     held_ = muted;
     if (!Open()) return {};
     int rc = snd_mixer_selem_set_playback_switch_all(master_, muted ? 0 : 1);

@@ -74,7 +74,7 @@ TEST_F(InterruptedWritesTest, SettingsFileIsTheOldOrTheNewOneWhereverTheWriteSto
       SCOPED_TRACE((killed ? "killed at byte " : "full at byte ") + std::to_string(limit));
       tree_.File(kIniNative, kOldIni);
       const int result = RunLimited(limit, killed, [&] {
-        return WriteProfileString(*files_, kIniHost, "edigraf-exec", "FileIn", "").ok() ? 0 : 1;
+        return WriteProfileValue(*files_, kIniHost, "edigraf-exec", "FileIn", "").ok() ? 0 : 1;
       });
       const bool complete = limit == new_ini.size();
       EXPECT_EQ(result, complete ? 0 : (killed ? 100 + SIGXFSZ : 1));

@@ -1,10 +1,10 @@
 #pragma once
-// The one place where the system's error numbers (errno) become platform::Error: a kind the
+// The one place where the system's error numbers (errno) become Error: a kind the
 // callers can act on and the system's own words for the user.
 
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace vexa::platform::posix {
 

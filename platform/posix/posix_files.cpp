@@ -375,7 +375,8 @@ void SyncFolder(const std::string& folder) {
 
 // Writes content beside target under a unique name and renames it over target. The temporary
 // file is removed on every failure, so only the old file or the new one is ever left.
-Status ReplaceWhole(const std::string& path, std::string_view content, const std::string& shown) {
+Status ReplaceNativeFile(const std::string& path, std::string_view content,
+                         const std::string& shown) {
   Result<std::string> target = FinalTarget(path, shown);
   if (!target.ok()) return target.error();
   struct stat old;
@@ -410,10 +411,10 @@ class PosixFileSystem : public FileSystem {
     return ReadWhole(*native, Shown(*native));
   }
 
-  Status ReplaceFile(std::string_view path, std::string_view content) override {
+  Status ReplaceWhole(std::string_view path, std::string_view content) override {
     Result<std::string> native = mapping_(path);
     if (!native.ok()) return native.error();
-    return ReplaceWhole(*native, content, Shown(*native));
+    return ReplaceNativeFile(*native, content, Shown(*native));
   }
 
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override {

@@ -78,7 +78,7 @@ TEST_F(PosixFilesTest, ReplaceFollowsLinksKeepsPermissionsAndLeavesNoTemporaryFi
   };
   auto before = names_before();
 
-  ASSERT_TRUE(files_->ReplaceFile("C:\\WINNER90\\tpa.ini", "new content").ok());
+  ASSERT_TRUE(files_->ReplaceWhole("C:\\WINNER90\\tpa.ini", "new content").ok());
 
   EXPECT_EQ(tree_.Content(CDrive("Real/tpa.ini")), "new content");
   EXPECT_EQ(tree_.Mode(CDrive("Real/tpa.ini")), 0640u);
@@ -92,7 +92,7 @@ TEST_F(PosixFilesTest, ReplaceLeavesAnOpenReaderWithTheOldFile) {
   Result<std::unique_ptr<InputFile>> reader = files_->OpenInput("C:\\Winner90\\TPA.INI");
   ASSERT_TRUE(reader.ok());
 
-  ASSERT_TRUE(files_->ReplaceFile("C:\\Winner90\\TPA.INI", "[CNC90]\r\nDIRSOR=E:\\\r\n").ok());
+  ASSERT_TRUE(files_->ReplaceWhole("C:\\Winner90\\TPA.INI", "[CNC90]\r\nDIRSOR=E:\\\r\n").ok());
 
   char block[100];
   Result<std::size_t> count = (*reader)->Read(block);
@@ -115,7 +115,7 @@ TEST_F(PosixFilesTest, ReplaceCreatesAMissingFileLikeAnOrdinaryCreate) {
   ScopedUmask mask(027);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
-    ASSERT_TRUE(files_->ReplaceFile(c.host, "k=v\n").ok());
+    ASSERT_TRUE(files_->ReplaceWhole(c.host, "k=v\n").ok());
     EXPECT_EQ(tree_.Content(c.written), "k=v\n");
     EXPECT_EQ(tree_.Mode(c.written), 0640u);
   }
@@ -137,7 +137,7 @@ TEST_F(PosixFilesTest, ReplaceFailsWithoutLeavingAnything) {
   auto before = tree_.Names(CDrive("Winner90"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
-    Status status = files_->ReplaceFile(c.host, "x");
+    Status status = files_->ReplaceWhole(c.host, "x");
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().kind, c.kind);
   }
@@ -148,7 +148,7 @@ TEST_F(PosixFilesTest, ReplaceFailsWithoutLeavingAnything) {
 TEST_F(PosixFilesTest, ReplaceOnAFullDiskKeepsTheOldFile) {
   std::string old = tree_.Content(CDrive("Winner90/TPA.INI"));
   int result = RunWithFileSizeLimit(8, [&] {
-    Status status = files_->ReplaceFile("C:\\Winner90\\TPA.INI", std::string(100, 'n'));
+    Status status = files_->ReplaceWhole("C:\\Winner90\\TPA.INI", std::string(100, 'n'));
     if (status.ok()) return 1;
     return status.error().kind == ErrorKind::kNoSpace ? 0 : 2;
   });

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ansi_text.h"
-#include "platform/ansi_unicode.h"
+#include "base/ansi_text.h"
+#include "base/ansi_unicode.h"
 #include "platform/posix/posix_errors.h"
 
 namespace vexa::platform::posix {

@@ -1,7 +1,7 @@
 #include "platform/posix/wine_registry.h"
 
-#include "platform/ansi_text.h"
-#include "platform/ansi_unicode.h"
+#include "base/ansi_text.h"
+#include "base/ansi_unicode.h"
 
 namespace vexa::platform::posix {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ansi_unicode.h"
+#include "base/ansi_unicode.h"
 
 // Xlib's headers define macros that clash with our names; they come last and are tidied up.
 #include <X11/Xatom.h>
@@ -113,8 +113,8 @@ class X11Desktop : public Desktop {
   X11Desktop& operator=(const X11Desktop&) = delete;
 
   std::string FrontWindowTitle() override;
-  platform::Status SendKeys(std::span<const KeyStroke> keys, bool wait) override;
-  platform::Status ActivateWindow(std::string_view title) override;
+  Status SendKeys(std::span<const KeyStroke> keys, bool wait) override;
+  Status ActivateWindow(std::string_view title) override;
   void ProcessPendingEvents() override;
 
  private:
@@ -300,7 +300,7 @@ void X11Desktop::Type(const KeyStroke& stroke) {
   if (borrowed) WaitUntilHandled();
 }
 
-platform::Status X11Desktop::SendKeys(std::span<const KeyStroke> keys, bool wait) {
+Status X11Desktop::SendKeys(std::span<const KeyStroke> keys, bool wait) {
   if (!Open()) return {};  // no desktop: the keys go nowhere
   if (!has_xtest_) {
     return Error{ErrorKind::kUnavailable, "the X server offers no XTEST extension"};
@@ -419,7 +419,7 @@ std::vector<Window> X11Desktop::Children(Window w) {
   return out;
 }
 
-platform::Status X11Desktop::ActivateWindow(std::string_view title) {
+Status X11Desktop::ActivateWindow(std::string_view title) {
   Error missing{ErrorKind::kNotFound, "no window titled \"" + std::string(title) + "\""};
   if (!Open()) return missing;
   std::vector<Window> windows = TopLevelWindows();

@@ -1,6 +1,6 @@
 #include "platform/qt/qt_text.h"
 
-#include "platform/ansi_unicode.h"
+#include "base/ansi_unicode.h"
 
 namespace vexa::platform::qt {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 class QApplication;
 

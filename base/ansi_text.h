@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vexa::platform {
+namespace vexa {
 
 // Upper case of one byte: a-z and the Latin-1 lower-case letters (with s, oe, z and y
 // diaeresis of the 0x80 row) map to their capitals; every other byte stays.
@@ -13,4 +13,4 @@ char UpperAnsi(char c);
 std::string UpperAnsiText(std::string_view text);
 bool EqualsIgnoreCaseAnsi(std::string_view a, std::string_view b);
 
-}  // namespace vexa::platform
+}  // namespace vexa

@@ -1,7 +1,8 @@
-#include "app/leading_number.h"
+#include "base/numbers.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -140,6 +141,15 @@ double LeadingNumber(std::string_view text) {
   NumberCursor in(text);
   if (in.Peek() == '&') return ReadRadixNumber(in);
   return ReadDecimalNumber(in);
+}
+
+std::optional<int> RoundHalfEven(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  double rounded = std::nearbyint(value);  // the default rounding mode: halves to even
+  if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int>(rounded);
 }
 
 }  // namespace vexa

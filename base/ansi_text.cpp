@@ -1,9 +1,9 @@
-#include "platform/ansi_text.h"
+#include "base/ansi_text.h"
 
 #include <algorithm>
 #include <array>
 
-namespace vexa::platform {
+namespace vexa {
 namespace {
 
 constexpr std::array<unsigned char, 256> MakeUpperTable() {
@@ -33,9 +33,9 @@ std::string UpperAnsiText(std::string_view text) {
 }
 
 bool EqualsIgnoreCaseAnsi(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return UpperAnsi(x) == UpperAnsi(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return UpperAnsi(x) == UpperAnsi(y);
+         });
 }
 
-}  // namespace vexa::platform
+}  // namespace vexa

@@ -1,8 +1,8 @@
-#include "platform/ansi_text.h"
+#include "base/ansi_text.h"
 
 #include <gtest/gtest.h>
 
-namespace vexa::platform {
+namespace vexa {
 namespace {
 
 TEST(UpperAnsiTest, FollowsTheWindows1252CodePage) {
@@ -29,4 +29,4 @@ TEST(UpperAnsiTest, TextComparisonIgnoresCaseOnly) {
 }
 
 }  // namespace
-}  // namespace vexa::platform
+}  // namespace vexa

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vexa::platform {
+namespace vexa {
 
 // The Unicode code point of an ANSI byte. The five bytes that Windows-1252 leaves unassigned
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control code points of the same number, as
@@ -23,4 +23,4 @@ void AppendUtf8(std::string& out, char32_t code_point);
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 
-}  // namespace vexa::platform
+}  // namespace vexa

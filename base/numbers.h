@@ -1,7 +1,9 @@
 #pragma once
-// LeadingNumber: the number at the start of a text, the rest ignored. Used wherever a stored or
-// scanned text becomes a number (the editor mode, the start delay, the sizes of a G-code line).
+// Numbers from text and to whole numbers. LeadingNumber: the number at the start of a text, the
+// rest ignored, used wherever a stored or scanned text becomes a number (the editor mode, the
+// start delay, the sizes of a G-code line). RoundHalfEven: how every value becomes a whole one.
 
+#include <optional>
 #include <string_view>
 
 namespace vexa {
@@ -13,5 +15,9 @@ namespace vexa {
 // number gives 0. Independent of the machine's locale; a value too large for a double gives
 // plus or minus infinity, one too small gives 0.
 double LeadingNumber(std::string_view text);
+
+// The nearest whole number, halves to the even neighbour; nullopt outside the int range (and
+// for NaN).
+std::optional<int> RoundHalfEven(double value);
 
 }  // namespace vexa

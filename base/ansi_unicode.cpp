@@ -1,8 +1,8 @@
-#include "platform/ansi_unicode.h"
+#include "base/ansi_unicode.h"
 
 #include <array>
 
-namespace vexa::platform {
+namespace vexa {
 namespace {
 
 // Code points of the bytes 0x80..0x9F; the rest of the code page equals Latin-1.
@@ -92,4 +92,4 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   return out;
 }
 
-}  // namespace vexa::platform
+}  // namespace vexa

@@ -1,8 +1,8 @@
-#include "platform/ansi_unicode.h"
+#include "base/ansi_unicode.h"
 
 #include <gtest/gtest.h>
 
-namespace vexa::platform {
+namespace vexa {
 namespace {
 
 TEST(AnsiUnicode, EveryByteGoesThereAndBack) {
@@ -42,4 +42,4 @@ TEST(AnsiUnicode, WhatTheCodePageLacksBecomesAQuestionMark) {
 }
 
 }  // namespace
-}  // namespace vexa::platform
+}  // namespace vexa

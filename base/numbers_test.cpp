@@ -1,4 +1,4 @@
-#include "app/leading_number.h"
+#include "base/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +98,17 @@ TEST(LeadingNumberTest, ZeroIsNeverNegative) {
 TEST(LeadingNumberTest, StopsAtTheEndOfTheViewNotAtTheEndOfTheBuffer) {
   const std::string buffer = "12345";
   EXPECT_EQ(LeadingNumber(std::string_view(buffer).substr(0, 2)), 12.0);
+}
+
+TEST(RoundHalfEvenTest, RoundsHalvesToTheEvenNeighbour) {
+  EXPECT_EQ(RoundHalfEven(0.5), 0);
+  EXPECT_EQ(RoundHalfEven(1.5), 2);
+  EXPECT_EQ(RoundHalfEven(2.5), 2);
+  EXPECT_EQ(RoundHalfEven(-1.5), -2);
+  EXPECT_EQ(RoundHalfEven(1.4999), 1);
+  EXPECT_EQ(RoundHalfEven(1e12), std::nullopt);
+  EXPECT_EQ(RoundHalfEven(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
+  EXPECT_EQ(RoundHalfEven(INFINITY), std::nullopt);
 }
 
 }  // namespace

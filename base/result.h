@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-namespace vexa::platform {
+namespace vexa {
 
 enum class ErrorKind {
   kNotFound,      // no such file, directory, drive or key
@@ -43,7 +43,7 @@ class [[nodiscard]] Status {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::move(value)) {}   // NOLINT: implicit by design
+  Result(T value) : state_(std::move(value)) {}      // NOLINT: implicit by design
   Result(Error error) : state_(std::move(error)) {}  // NOLINT: implicit by design
 
   bool ok() const { return state_.index() == 0; }
@@ -63,4 +63,4 @@ class [[nodiscard]] Result {
   std::variant<T, Error> state_;
 };
 
-}  // namespace vexa::platform
+}  // namespace vexa
