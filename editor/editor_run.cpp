@@ -9,7 +9,7 @@
 #include "base/numbers.h"
 #include "base/program_title.h"
 #include "editor/editor_process.h"
-#include "editor/key_notation.h"
+#include "platform/key_notation.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 
@@ -80,7 +80,7 @@ class EditorRun {
   Status CloseOrRecover();
   bool AskToGoOn(std::size_t current);
   bool AllSaved() const;
-  Status Send(std::string_view keys, bool wait) { return SendKeys(desktop_, keys, wait); }
+  Status Send(std::string_view keys, bool wait) { return platform::SendKeys(desktop_, keys, wait); }
 
   Context& ctx_;
   platform::Desktop& desktop_;
@@ -143,7 +143,7 @@ Status EditorRun::MakePasses() {
 // leaving current at that program.
 Status EditorRun::ProcessQueue(std::size_t& current) {
   for (current = start_; current <= upper_; ++current) {
-    std::string open = std::string(kOpenKeys) + EscapeKeyText(ctx_.ProgramQueue[current]);
+    std::string open = std::string(kOpenKeys) + platform::EscapeKeyText(ctx_.ProgramQueue[current]);
     for (std::string_view keys : {std::string_view(open), kEnterKey, kEnterKey}) {
       if (Status s = Send(keys, true); !s.ok()) return s;
     }

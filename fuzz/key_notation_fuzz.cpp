@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/key_notation.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/key_notation.h"
 
 namespace {
 
@@ -16,14 +16,14 @@ bool Typeable(unsigned char c) { return c >= 0x20 ? c != 0x7F : (c >= 1 && c <= 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  auto keys = vexa::ParseKeys(text);
+  auto keys = vexa::platform::ParseKeys(text);
   if (keys.ok()) vexa::fuzz::Check(keys->size() <= 1000 * (size + 1), "too many keystrokes");
 
   std::string literal;
   for (unsigned char c : text) {
     if (Typeable(c)) literal += static_cast<char>(c);
   }
-  auto typed = vexa::ParseKeys(vexa::EscapeKeyText(literal));
+  auto typed = vexa::platform::ParseKeys(vexa::platform::EscapeKeyText(literal));
   vexa::fuzz::Check(typed.ok(), "an escaped text did not parse");
   vexa::fuzz::Check(typed->size() == literal.size(), "an escaped text typed other keys");
   for (std::size_t i = 0; i < literal.size(); ++i) {

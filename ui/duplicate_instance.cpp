@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/program_title.h"
-#include "editor/key_notation.h"
+#include "platform/key_notation.h"
 
 namespace vexa {
 
@@ -12,7 +12,7 @@ void ActivatePreviousInstance(Context& ctx) {
   // there is no caption of its own to change first.
   const std::string title(ProgramTitle);
   if (!ctx.platform.desktop.ActivateWindow(title).ok()) return;
-  (void)SendKeys(ctx.platform.desktop, "% R", true);  // nothing more to do if it fails
+  (void)platform::SendKeys(ctx.platform.desktop, "% R", true);  // nothing more to do if it fails
 }
 
 }  // namespace vexa

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "editor/key_notation.h"
+#include "platform/key_notation.h"
 #include "platform/posix/sample_host_for_tests.h"
 #include "platform/posix/x11_desktop.h"
 

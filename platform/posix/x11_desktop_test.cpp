@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "editor/key_notation.h"
+#include "platform/key_notation.h"
 #include "platform/posix/posix_process.h"
 
 namespace vexa::platform::posix {

@@ -1,15 +1,12 @@
-#include "editor/key_notation.h"
+#include "platform/key_notation.h"
 
 #include <array>
 #include <utility>
 
 #include "base/ansi_text.h"
 
-namespace vexa {
+namespace vexa::platform {
 namespace {
-
-using platform::Key;
-using platform::KeyStroke;
 
 constexpr int kMaxRepeat = 1000;  // keeps "{TAB 99999999}" from flooding the target
 constexpr int kMaxNesting = 16;   // keeps "((((..." from exhausting the stack
@@ -235,10 +232,10 @@ std::string EscapeKeyText(std::string_view literal) {
   return out;
 }
 
-Status SendKeys(platform::Desktop& desktop, std::string_view text, bool wait) {
+Status SendKeys(Desktop& desktop, std::string_view text, bool wait) {
   auto keys = ParseKeys(text);
   if (!keys.ok()) return keys.error();
   return desktop.SendKeys(keys.value(), wait);
 }
 
-}  // namespace vexa
+}  // namespace vexa::platform

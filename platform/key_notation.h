@@ -22,10 +22,10 @@
 #include "base/result.h"
 #include "platform/desktop.h"
 
-namespace vexa {
+namespace vexa::platform {
 
 // The keystrokes a text stands for; ErrorKind::kInvalid with the reason when it is malformed.
-Result<std::vector<platform::KeyStroke>> ParseKeys(std::string_view text);
+Result<std::vector<KeyStroke>> ParseKeys(std::string_view text);
 
 // Notation text that types literal exactly as it stands: every character the notation
 // reserves (+ ^ % ~ ( ) { } [ ]) is put in braces.
@@ -33,6 +33,6 @@ std::string EscapeKeyText(std::string_view literal);
 
 // Parses text and types it into the front window, with or without wait. A malformed text
 // sends nothing and returns the parse error.
-Status SendKeys(platform::Desktop& desktop, std::string_view text, bool wait);
+Status SendKeys(Desktop& desktop, std::string_view text, bool wait);
 
-}  // namespace vexa
+}  // namespace vexa::platform

@@ -1,10 +1,10 @@
-#include "editor/key_notation.h"
+#include "platform/key_notation.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_desktop.h"
 
-namespace vexa {
+namespace vexa::platform {
 namespace {
 
 using platform::fake::DescribeKeys;
@@ -66,12 +66,11 @@ TEST(KeyNotationTest, CharactersCarryNoImpliedShift) {
   // The layout decides whether a character needs Shift; the notation only sets what it says.
   auto keys = ParseKeys("A+a");
   ASSERT_TRUE(keys.ok());
-  const platform::KeyStroke expected[] = {
-      {platform::Key::kCharacter, 'A', false, false, false},
-      {platform::Key::kCharacter, 'a', true, false, false},
+  const KeyStroke expected[] = {
+      {Key::kCharacter, 'A', false, false, false},
+      {Key::kCharacter, 'a', true, false, false},
   };
-  EXPECT_EQ(keys.value(),
-            std::vector<platform::KeyStroke>(std::begin(expected), std::end(expected)));
+  EXPECT_EQ(keys.value(), std::vector<KeyStroke>(std::begin(expected), std::end(expected)));
 }
 
 struct ErrorCase {
@@ -119,8 +118,8 @@ TEST(KeyNotationTest, EscapedTextTypesEveryCharacterLiterally) {
     auto keys = ParseKeys(EscapeKeyText(id));
     ASSERT_TRUE(keys.ok()) << id << ": " << keys.error().reason;
     std::string typed;
-    for (const platform::KeyStroke& k : keys.value()) {
-      EXPECT_EQ(k, (platform::KeyStroke{platform::Key::kCharacter, k.character}))
+    for (const KeyStroke& k : keys.value()) {
+      EXPECT_EQ(k, (KeyStroke{Key::kCharacter, k.character}))
           << id << " has a modified or named key";
       typed += k.character;
     }
@@ -145,4 +144,4 @@ TEST(KeyNotationTest, MalformedTextSendsNothing) {
 }
 
 }  // namespace
-}  // namespace vexa
+}  // namespace vexa::platform
