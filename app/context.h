@@ -1,31 +1,28 @@
 #pragma once
-// The process-wide values of one run. Start-up owns the one Context and hands it to every
-// procedure that needs it.
+// The values start-up works out once and keeps for the whole run: the platform services, the
+// host paths and the editor-mode options. Only start-up and the import see it; every part gets
+// from them just the services and values it uses.
 
 #include <string>
-#include <vector>
 
+#include "platform/host_settings.h"
 #include "platform/platform.h"
-#include "scan/header_info.h"
-#include "scan/line_scanner.h"
 #include "ui/editor_mode_options.h"
 
 namespace vexa {
 
 struct Context {
-  explicit Context(platform::Platform services) : platform(services), Awk1(services.files) {}
+  explicit Context(platform::Platform services) : platform(services) {}
 
   platform::Platform platform;
 
   std::string HostDir;      // host installation folder, ends in "\"
   std::string HostIniPath;  // HostDir + "TPA.INI"
-  std::string ProgramId;    // the upper-cased command text of an import, uncut
-  std::string SourcePath;   // the G-code source being scanned
-  // Programs for the editor run; entry 0 is never filled.
-  std::vector<std::string> ProgramQueue{std::string()};
-  HeaderInfo headerInfo;
-  EditorModeOptions HideW90;  // holds EditorMode
-  LineScanner Awk1;
+  // The editor-mode options; the selected one is EditorMode, stored as HideW90 of [VEXA].
+  EditorModeOptions editor_mode;
+
+  // The host settings file at HostIniPath.
+  HostSettings Settings() const { return HostSettings(platform.files, HostIniPath); }
 };
 
 }  // namespace vexa

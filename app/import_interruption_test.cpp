@@ -171,7 +171,9 @@ TEST(ImportInterruptionTest, EveryInterruptionKeepsEveryRecordAndAWholeSettingsF
       const bool index_step = clean.steps[k - 1].starts_with("write ");
       if (how != Interruption::kCrash && index_step) {
         EXPECT_EQ(run.status, kExitIndexIoError);
-        EXPECT_EQ(run.ctx->ProgramQueue.back(), "3BRACKET");
+        // The import ends there: no editor is started.
+        EXPECT_TRUE(std::none_of(run.fake.log.begin(), run.fake.log.end(),
+                                 [](const std::string& e) { return e.starts_with("start "); }));
       }
     }
   }

@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "app/startup.h"
+#include "index/index_record.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/faulty_files.h"
 
 namespace vexa {
 namespace {
@@ -28,9 +30,11 @@ class ImportTest : public ::testing::Test {
     fake_.files.Put(kSource, "G150 (BRACKET 7)\r\nG71 X120.5 Y80 Z12\r\nG81 R2 Z-14\r\n");
     // The editor run that ends an import finds the editor showing the program.
     fake_.desktop.front_title = "Edigraf - Program 3BRACKET";
+    fake_.files.AddDirectory("C:\\Winner90\\mod1\\sorg");
   }
-  int Run(std::string_view command = "3bracket") {
-    ctx_ = std::make_unique<Context>(fake_.View());
+  int Run(std::string_view command = "3bracket") { return Run(command, fake_.files); }
+  int Run(std::string_view command, platform::FileSystem& files) {
+    ctx_ = std::make_unique<Context>(fake_.View(files));
     StartupOutcome outcome = RunStartup(*ctx_, command);
     EXPECT_FALSE(outcome.interactive);
     return outcome.exit_status;
@@ -44,17 +48,21 @@ class ImportTest : public ::testing::Test {
   std::unique_ptr<Context> ctx_;
 };
 
-TEST_F(ImportTest, ScansIndexesAndQueuesTheProgram) {
+TEST_F(ImportTest, ScansIndexesAndHandsTheProgramToTheEditor) {
   ASSERT_EQ(Run(), kExitOk);
-  EXPECT_EQ(ctx_->ProgramId, "3BRACKET");
-  EXPECT_EQ(ctx_->SourcePath, kSource);
-  EXPECT_EQ(ctx_->ProgramQueue, (std::vector<std::string>{"", "3BRACKET"}));
-  EXPECT_EQ(ctx_->headerInfo.Description, "BRACKET 7");
-  EXPECT_TRUE(ctx_->headerInfo.HasG81);
+  EXPECT_TRUE(Logged("open-input " + platform::fake::FakeFileSystem::Key(kSource)));
 
   std::string index = fake_.files.Get(kIndex).value_or("");
   ASSERT_EQ(index.size(), 82U);
-  EXPECT_EQ(index.substr(0, 13), "3BRACKET     ");
+  const IndexRecord record =
+      DecodeIndexRecord(std::span<const char, kIndexRecordSize>(index.data(), kIndexRecordSize));
+  EXPECT_EQ(record.EntryName, "3BRACKET    ");
+  EXPECT_EQ(record.EntryDescription.substr(0, 9), "BRACKET 7");
+  EXPECT_EQ(record.EntryUnits, 'M');
+  EXPECT_EQ(record.EntrySizeX, 120.5F);
+  // The editor opened the program by its identifier.
+  ASSERT_FALSE(fake_.desktop.sent.empty());
+  EXPECT_EQ(fake_.desktop.sent[0].keys, "^oYN+{TAB}3BRACKET");
   EXPECT_EQ(fake_.files.Get(kIni),
             "[CNC90]\r\nDIRSOR=D:\\CNC\r\n"
             "[edigraf-exec]\r\nFileIn=\r\nFileOut=\r\nExec=0\r\n"
@@ -90,7 +98,38 @@ TEST_F(ImportTest, UnreadableSourceIsReportedAndLeavesTheIndexAlone) {
   EXPECT_EQ(fake_.messages.shown[0].text, "File Error  (75)  3BRACKET");
   EXPECT_EQ(fake_.messages.shown[0].caption, "Vexa");
   EXPECT_FALSE(Logged("open-record"));
-  EXPECT_EQ(ctx_->ProgramQueue.size(), 1U);
+  EXPECT_FALSE(Logged("start "));
+}
+
+TEST_F(ImportTest, EveryUnreadableSourceIsReportedWithItsNumber) {
+  struct Case {
+    ErrorKind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {ErrorKind::kNotFound, "File Error  (53)  3BRACKET"},
+      {ErrorKind::kIsDirectory, "File Error  (75)  3BRACKET"},
+      {ErrorKind::kAccessDenied, "File Error  (70)  3BRACKET"},
+      {ErrorKind::kIo, "File Error  (57)  3BRACKET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fake_.messages.shown.clear();
+    platform::fake::FaultyFileSystem faulty(fake_.files);
+    faulty.FailPath(kSource, {c.kind, "reason"});
+    EXPECT_EQ(Run("3bracket", faulty), kExitScanError);
+    ASSERT_EQ(fake_.messages.shown.size(), 1U);
+    EXPECT_EQ(fake_.messages.shown[0].text, c.text);
+    EXPECT_EQ(fake_.messages.shown[0].caption, "Vexa");
+    EXPECT_EQ(fake_.messages.shown[0].style, platform::box::kExclamation | platform::box::kOkOnly);
+  }
+}
+
+TEST_F(ImportTest, TheEditorGetsTheIdWithoutTrailingBlanks) {
+  fake_.files.Put("D:\\CNC\\SRG\\3\\BRACKET ", "G81\r\n");  // the name cut to 8 characters
+  ASSERT_EQ(Run("3bracket  "), kExitOk);
+  ASSERT_FALSE(fake_.desktop.sent.empty());
+  EXPECT_EQ(fake_.desktop.sent[0].keys, "^oYN+{TAB}3BRACKET");
 }
 
 TEST_F(ImportTest, MissingSourceNamesTheWholeProgramId) {
@@ -100,8 +139,9 @@ TEST_F(ImportTest, MissingSourceNamesTheWholeProgramId) {
 }
 
 TEST_F(ImportTest, IndexFailuresEndTheImportWithTheirOwnStatus) {
-  fake_.files.FailPath(kIndex, {ErrorKind::kAccessDenied, "Permission denied"});
-  EXPECT_EQ(Run(), kExitIndexIoError);
+  platform::fake::FaultyFileSystem faulty(fake_.files);
+  faulty.FailPath(kIndex, {ErrorKind::kAccessDenied, "Permission denied"});
+  EXPECT_EQ(Run("3bracket", faulty), kExitIndexIoError);
   ASSERT_EQ(fake_.messages.shown.size(), 1U);
   EXPECT_NE(fake_.messages.shown[0].text.find("INDICE.PRG"), std::string::npos);
   EXPECT_NE(fake_.messages.shown[0].text.find("Permission denied"), std::string::npos);
@@ -111,7 +151,7 @@ TEST_F(ImportTest, DamagedIndexIsReportedAndTheImportGoesOn) {
   fake_.files.Put(kIndex, std::string(83, 'x'));
   EXPECT_EQ(Run(), kExitIndexDamaged);
   EXPECT_EQ(fake_.files.Get(kIndex), std::string(83, 'x'));
-  EXPECT_EQ(ctx_->ProgramQueue.back(), "3BRACKET");
+  EXPECT_TRUE(Logged("start "));  // the editor run goes on
   ASSERT_EQ(fake_.messages.shown.size(), 1U);
   EXPECT_EQ(fake_.messages.shown[0].text, "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
 }
@@ -120,8 +160,8 @@ TEST_F(ImportTest, MissingSourceFolderSettingPointsAtTheDriveRoot) {
   fake_.files.Put(kIni, "[VEXA]\r\nHideW90= 0\r\n");
   fake_.files.Put("\\SRG\\3\\BRACKET", "G70 X1\r\n");
   EXPECT_EQ(Run(), kExitOk);
-  EXPECT_EQ(ctx_->SourcePath, "\\SRG\\3\\BRACKET");
-  EXPECT_EQ(ctx_->headerInfo.UnitsCode, "I");
+  EXPECT_TRUE(Logged("open-input \\SRG\\3\\BRACKET"));
+  EXPECT_EQ(fake_.files.Get(kIndex)->substr(index_field::kUnitsOffset, 1), "I");
 }
 
 }  // namespace

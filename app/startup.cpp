@@ -1,15 +1,10 @@
 #include "app/startup.h"
 
-#include <cmath>
-#include <limits>
-
-#include "app/host_settings.h"
+#include "app/import.h"
 #include "base/ansi_text.h"
 #include "base/numbers.h"
-#include "editor/editor_run.h"
-#include "index/program_index.h"
-#include "scan/header_analysis.h"
 #include "ui/duplicate_instance.h"
+#include "ui/interactive_start.h"
 
 namespace vexa {
 namespace {
@@ -17,28 +12,9 @@ namespace {
 constexpr std::string_view kDefaultHostDir = "C:\\Winner90\\";
 constexpr std::string_view kInitPrefix = "-INIT";
 
-int RunInitForm(Context& ctx, std::string_view command_text) {
-  WriteHostSetting(ctx, "VEXA", "LastUp", command_text.substr(command_text.size() - 1));
+int RunInitForm(const Context& ctx, std::string_view command_text) {
+  ctx.Settings().WriteHostSetting("VEXA", "LastUp", command_text.substr(command_text.size() - 1));
   return kExitOk;
-}
-
-int RunImport(Context& ctx, std::string_view command_text) {
-  std::string source_dir = ReadHostSetting(ctx, "CNC90", "DIRSOR");
-  if (source_dir.empty() || source_dir.back() != '\\') source_dir += '\\';
-  WriteHostSetting(ctx, "edigraf-exec", "FileIn", "");
-  WriteHostSetting(ctx, "edigraf-exec", "FileOut", "");
-
-  ctx.SourcePath = MakeSourcePath(source_dir, command_text);
-  ctx.Awk1.SetFileName(ctx.SourcePath);
-  ctx.ProgramId = std::string(command_text);
-  HeaderScanEvents events(ctx);
-  ctx.Awk1.Run(events);
-  if (events.failed()) return kExitScanError;
-
-  ExitStatus index_status = UpdateProgramIndex(ctx);
-  if (index_status == kExitIndexIoError) return index_status;
-  ExitStatus editor_status = DriveEditor(ctx);
-  return index_status != kExitOk ? index_status : editor_status;
 }
 
 }  // namespace
@@ -70,37 +46,47 @@ std::string MakeSourcePath(std::string_view source_dir, std::string_view command
   return path;
 }
 
-void StoreEditorMode(Context& ctx, int index) {
-  WriteHostSetting(ctx, "VEXA", "HideW90", " " + std::to_string(index));
+void StoreEditorMode(const Context& ctx, int index) {
+  ctx.Settings().WriteHostSetting("VEXA", "HideW90", " " + std::to_string(index));
 }
 
 void RestoreEditorMode(Context& ctx) {
-  std::optional<int> mode = RoundHalfEven(LeadingNumber(ReadHostSetting(ctx, "VEXA", "HideW90")));
+  std::optional<int> mode =
+      RoundHalfEven(LeadingNumber(ctx.Settings().ReadHostSetting("VEXA", "HideW90")));
   // A stored value that names no option selects the first one, which is then stored back.
   if (!mode || *mode < 0 || *mode >= kEditorModeCount) mode = kEditorModeShow;
-  ctx.HideW90.Select(*mode);
+  ctx.editor_mode.Select(*mode);
 }
 
 int SelectedEditorMode(const Context& ctx) {
-  return ctx.HideW90.Selected().value_or(kEditorModeCount);
+  return ctx.editor_mode.Selected().value_or(kEditorModeCount);
 }
 
 StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
-  ctx.ProgramQueue.assign(1, std::string());
   if (!ctx.platform.instance.Acquire()) {
-    ActivatePreviousInstance(ctx);
+    ActivatePreviousInstance(ctx.platform.desktop);
     return {false, kExitOtherInstance};
   }
 
   std::string command_text = UpperAnsiText(argument_text);
   ctx.HostDir = MakeHostDir(ctx.platform.app.ExecutableDir());
   ctx.HostIniPath = ctx.HostDir + "TPA.INI";
-  ctx.HideW90.SetChangeHandler([&ctx](int index) { StoreEditorMode(ctx, index); });
+  ctx.editor_mode.SetChangeHandler([&ctx](int index) { StoreEditorMode(ctx, index); });
   RestoreEditorMode(ctx);
 
   if (command_text.empty()) return {true, kExitOk};
   if (command_text.starts_with(kInitPrefix)) return {false, RunInitForm(ctx, command_text)};
   return {false, RunImport(ctx, command_text)};
+}
+
+int RunProgram(platform::Platform services, std::string_view argument_text) {
+  Context ctx(services);
+  const StartupOutcome outcome = RunStartup(ctx, argument_text);
+  if (!outcome.interactive) return outcome.exit_status;
+  const SysInfoServices sys_info{services.registry, services.files, services.processes,
+                                 services.messages};
+  const InteractiveOutcome shown = RunInteractiveStart(ctx.editor_mode, sys_info, services.display);
+  return shown == InteractiveOutcome::kClosed ? kExitOk : kExitFailure;
 }
 
 }  // namespace vexa

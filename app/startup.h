@@ -2,14 +2,12 @@
 // Start-up: the single-instance rule, the host paths, the restore of the editor mode and the
 // dispatch on the command line to the interactive start, the -INIT form or an import.
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "app/context.h"
 #include "app/exit_status.h"
-#include "base/program_title.h"
 
 namespace vexa {
 
@@ -21,6 +19,10 @@ struct StartupOutcome {
 // The argument text of a command line delivered as separate arguments: joined by one blank.
 std::string ArgumentText(std::span<const std::string> args);
 
+// The whole program on the given services: start-up, then the interactive start when the
+// command line asks for it. Returns the exit status.
+int RunProgram(platform::Platform services, std::string_view argument_text);
+
 // Runs the start-up sequence for the argument text of the command line.
 StartupOutcome RunStartup(Context& ctx, std::string_view argument_text);
 
@@ -30,7 +32,7 @@ std::string MakeSourcePath(std::string_view source_dir, std::string_view command
 // Reads the stored editor mode and selects its option (which stores it back).
 void RestoreEditorMode(Context& ctx);
 // The change handler of the editor-mode options: stores the selected index.
-void StoreEditorMode(Context& ctx, int index);
+void StoreEditorMode(const Context& ctx, int index);
 // The selected editor mode, or 3 when no option is selected.
 int SelectedEditorMode(const Context& ctx);
 

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
+#include <algorithm>
 
 #include "platform/fake/fake_platform.h"
 
@@ -95,8 +94,10 @@ TEST_F(StartupTest, ShortInitLikeTextIsAnImport) {
   SetIni("[CNC90]\r\nDIRSOR=D:\\CNC\r\n");
   StartupOutcome outcome = Run("-ini");
   EXPECT_EQ(outcome.exit_status, kExitScanError);
-  EXPECT_EQ(ctx_->SourcePath, "D:\\CNC\\SRG\\-\\INI");
-  EXPECT_EQ(ctx_->ProgramId, "-INI");
+  EXPECT_NE(std::find(fake_.log.begin(), fake_.log.end(), "open-input D:\\CNC\\SRG\\-\\INI"),
+            fake_.log.end());
+  ASSERT_EQ(fake_.messages.shown.size(), 1U);
+  EXPECT_EQ(fake_.messages.shown[0].text, "File Error  (53)  -INI");
 }
 
 TEST_F(StartupTest, SecondInstanceTouchesNothing) {
@@ -112,6 +113,7 @@ TEST_F(StartupTest, SecondInstanceTouchesNothing) {
 
 TEST_F(StartupTest, HostDirComesFromTheProgramFolderInsideTheHostTree) {
   fake_.app.executable_dir = "D:\\Winner90\\Tools";
+  fake_.files.AddDirectory("D:\\Winner90\\Tools");
   Run("-INIT1");
   EXPECT_EQ(ctx_->HostDir, "D:\\Winner90\\Tools\\");
   EXPECT_EQ(ctx_->HostIniPath, "D:\\Winner90\\Tools\\TPA.INI");

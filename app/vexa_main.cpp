@@ -4,15 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
 #include "app/startup.h"
 #include "platform/system_platform.h"
-#include "ui/interactive_start.h"
 
 int main(int argc, char** argv) {
   vexa::platform::SystemPlatform system;
-  vexa::Context ctx(system.View());
-  std::vector<std::string> args(argv + 1, argv + argc);
-  vexa::StartupOutcome outcome = vexa::RunStartup(ctx, vexa::ArgumentText(args));
-  return outcome.interactive ? vexa::RunInteractiveStart(ctx) : outcome.exit_status;
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return vexa::RunProgram(system.View(), vexa::ArgumentText(args));
 }

@@ -18,7 +18,7 @@
 #include "bench/gcode_generator.h"
 #include "index/index_record.h"
 #include "index/program_index.h"
-#include "platform/system_platform.h"
+#include "platform/system_files.h"
 #include "scan/header_analysis.h"
 #include "scan/line_scanner.h"
 
@@ -27,7 +27,7 @@ namespace {
 using vexa::platform::FileSystem;
 
 struct Settings {
-  vexa::platform::SystemPlatform system;
+  vexa::platform::SystemFiles system;
   std::string data = ".";
   std::size_t big_mb = 200;
   std::string Path(const std::string& name) const { return data + "/" + name; }

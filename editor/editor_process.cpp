@@ -10,17 +10,19 @@
 
 namespace vexa {
 
-EditorHandle LaunchEditor(Context& ctx, std::string_view path, int RunEditorMode) {
+EditorHandle LaunchEditor(platform::Processes& processes, platform::Clock& clock,
+                          platform::MessageBoxes& messages, std::string_view path,
+                          int RunEditorMode) {
   platform::StartRequest request;
   request.program = std::string(path);
   request.show_state = RunEditorMode == 1 ? 0 : 1;
   // Only WaitForEditorExit waits for the editor: a run that stops on an error leaves it to the
   // operator instead of blocking until it ends.
   request.detached = true;
-  auto started = ctx.platform.processes.Start(request);
-  (void)PauseSeconds(ctx, 1.0f);
+  auto started = processes.Start(request);
+  (void)PauseSeconds(clock, 1.0f);
   if (started.ok()) return std::move(started.value());
-  ctx.platform.messages.Show(std::string(path) + " Not Loaded", "Error", platform::box::kOkOnly);
+  messages.Show(std::string(path) + " Not Loaded", "Error", platform::box::kOkOnly);
   return nullptr;
 }
 
@@ -31,7 +33,7 @@ void WaitForEditorExit(platform::Desktop& desktop, EditorHandle& handle) {
   handle.reset();
 }
 
-Status PauseSeconds(Context& ctx, float seconds) {
+Status PauseSeconds(platform::Clock& clock, float seconds) {
   float product = seconds * 1000.0f;
   double milliseconds = std::nearbyint(static_cast<double>(product));  // ties to even
   if (!std::isfinite(milliseconds) ||
@@ -41,7 +43,7 @@ Status PauseSeconds(Context& ctx, float seconds) {
                  "a pause of " + std::to_string(seconds) + " seconds is out of range"};
   }
   auto count = static_cast<std::int32_t>(milliseconds);
-  ctx.platform.clock.Sleep(std::chrono::milliseconds(count < 0 ? 0 : count));
+  clock.Sleep(std::chrono::milliseconds(count < 0 ? 0 : count));
   return {};
 }
 

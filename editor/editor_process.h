@@ -5,9 +5,10 @@
 #include <memory>
 #include <string_view>
 
-#include "app/context.h"
 #include "base/result.h"
+#include "platform/clock.h"
 #include "platform/desktop.h"
+#include "platform/message_box.h"
 #include "platform/process.h"
 
 namespace vexa {
@@ -19,7 +20,9 @@ using EditorHandle = std::unique_ptr<platform::Process>;
 // shown normally otherwise, then pauses one second whatever the outcome. When the start
 // fails, shows path + " Not Loaded" (caption "Error", OK only) after the pause and returns
 // null.
-EditorHandle LaunchEditor(Context& ctx, std::string_view path, int RunEditorMode);
+EditorHandle LaunchEditor(platform::Processes& processes, platform::Clock& clock,
+                          platform::MessageBoxes& messages, std::string_view path,
+                          int RunEditorMode);
 
 // Returns at once for a null handle. Otherwise processes the waiting window events once,
 // waits without a time limit for the editor's end and releases the handle.
@@ -29,6 +32,6 @@ void WaitForEditorExit(platform::Desktop& desktop, EditorHandle& handle);
 // neighbour), processing nothing meanwhile. A negative duration is no pause. A duration that
 // is not a number or does not fit a signed 32-bit count of milliseconds sleeps nothing and
 // fails with kInvalid.
-Status PauseSeconds(Context& ctx, float seconds);
+Status PauseSeconds(platform::Clock& clock, float seconds);
 
 }  // namespace vexa

@@ -35,8 +35,7 @@ TEST(PauseSecondsTest, SleepsWholeMillisecondsRoundedHalfToEven) {
   };
   for (const PauseCase& c : cases) {
     platform::fake::FakePlatform fake;
-    Context ctx(fake.View());
-    Status s = PauseSeconds(ctx, c.seconds);
+    Status s = PauseSeconds(fake.clock, c.seconds);
     if (c.slept_ms < 0) {
       EXPECT_FALSE(s.ok()) << c.seconds;
       EXPECT_TRUE(fake.clock.sleeps_ms.empty()) << c.seconds;
@@ -51,14 +50,13 @@ TEST(LaunchEditorTest, StartsHiddenOnlyInModeOneAndPausesASecond) {
   const std::pair<int, int> cases[] = {{0, 1}, {1, 0}, {2, 1}, {3, 1}};
   for (const auto& [mode, show_state] : cases) {
     platform::fake::FakePlatform fake;
-    Context ctx(fake.View());
-    EditorHandle editor = LaunchEditor(ctx, "C:\\Win ner90\\Edigraf.exe", mode);
+    EditorHandle editor =
+        LaunchEditor(fake.processes, fake.clock, fake.messages, "C:\\Win ner90\\Edigraf.exe", mode);
     EXPECT_NE(editor, nullptr);
     ASSERT_EQ(fake.processes.started.size(), 1u);
     const platform::StartRequest& request = fake.processes.started[0];
     EXPECT_EQ(request.program, "C:\\Win ner90\\Edigraf.exe");  // no quotes added
     EXPECT_TRUE(request.args.empty());
-    EXPECT_FALSE(request.native_path);
     EXPECT_TRUE(request.detached);
     EXPECT_EQ(request.show_state, show_state) << "mode " << mode;
     EXPECT_EQ(fake.clock.sleeps_ms, std::vector<long long>{1000});
@@ -68,9 +66,9 @@ TEST(LaunchEditorTest, StartsHiddenOnlyInModeOneAndPausesASecond) {
 
 TEST(LaunchEditorTest, FailedStartShowsNotLoadedAfterThePause) {
   platform::fake::FakePlatform fake;
-  Context ctx(fake.View());
   fake.processes.start_error = Error{ErrorKind::kNotFound, "missing"};
-  EXPECT_EQ(LaunchEditor(ctx, "C:\\Winner90\\Edigraf.exe", 0), nullptr);
+  EXPECT_EQ(LaunchEditor(fake.processes, fake.clock, fake.messages, "C:\\Winner90\\Edigraf.exe", 0),
+            nullptr);
   EXPECT_EQ(fake.log,
             (std::vector<std::string>{"start C:\\Winner90\\Edigraf.exe show=1", "sleep 1000",
                                       "message Error: C:\\Winner90\\Edigraf.exe Not Loaded"}));

@@ -1,17 +1,15 @@
 #include "editor/editor_run.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/host_settings.h"
-#include "app/startup.h"
 #include "base/numbers.h"
 #include "base/program_title.h"
 #include "editor/editor_process.h"
 #include "platform/key_notation.h"
 #include "platform/message_box.h"
-#include "platform/profile.h"
 
 namespace vexa {
 namespace {
@@ -39,96 +37,98 @@ constexpr std::string_view kBackKeys = "+{TAB}";
 // missing again), LastUp "0", and the volume properties off last.
 class SettingsRestorer {
  public:
-  SettingsRestorer(Context& ctx, MVolume& volume, std::optional<std::string> saved)
-      : ctx_(ctx), volume_(volume), saved_(std::move(saved)) {}
+  SettingsRestorer(const EditorServices& services, const HostSettings& settings,
+                   std::optional<std::string> saved)
+      : services_(services), settings_(settings), saved_(std::move(saved)) {}
   SettingsRestorer(const SettingsRestorer&) = delete;
   SettingsRestorer& operator=(const SettingsRestorer&) = delete;
   ~SettingsRestorer() {
     try {
       std::optional<std::string_view> value;
       if (saved_) value = *saved_;
-      (void)platform::WriteProfileValue(ctx_.platform.files, ctx_.HostIniPath, kEditSection,
-                                        kPincoPalla, value);
-      WriteHostSetting(ctx_, kOwnSection, kLastUp, "0");
-      (void)PauseSeconds(ctx_, 0.3f);
-      (void)SetVolumeProperties(volume_, false);
+      (void)settings_.Set(kEditSection, kPincoPalla, value);
+      settings_.WriteHostSetting(kOwnSection, kLastUp, "0");
+      (void)PauseSeconds(services_.clock, 0.3f);
+      (void)SetVolumeProperties(services_.volume_switch, false);
     } catch (...) {
       // Nothing more can be put back; the run is ending anyway.
     }
   }
 
  private:
-  Context& ctx_;
-  MVolume& volume_;
+  const EditorServices& services_;
+  const HostSettings& settings_;
   std::optional<std::string> saved_;
 };
 
 class EditorRun {
  public:
-  EditorRun(Context& ctx, platform::Desktop& desktop, MVolume& volume)
-      : ctx_(ctx),
-        desktop_(desktop),
-        volume_(volume),
-        upper_(ctx.ProgramQueue.size() - 1),
-        saved_(ctx.ProgramQueue.size(), false) {}
+  EditorRun(const EditorServices& services, const HostSettings& settings, std::string_view host_dir,
+            std::span<const std::string> queue, int editor_mode)
+      : services_(services),
+        settings_(settings),
+        editor_path_(std::string(host_dir) + std::string(kEditorFile)),
+        queue_(queue),
+        RunEditorMode(editor_mode),
+        saved_(queue.size(), false) {}
 
-  ExitStatus Run();
+  EditorOutcome Run();
 
  private:
   Status MakePasses();
   Status ProcessQueue(std::size_t& current);
   Status CloseOrRecover();
   bool AskToGoOn(std::size_t current);
-  bool AllSaved() const;
-  Status Send(std::string_view keys, bool wait) { return platform::SendKeys(desktop_, keys, wait); }
+  Status Send(std::string_view keys, bool wait) {
+    return platform::SendKeys(services_.desktop, keys, wait);
+  }
+  Status Pause(float seconds) { return PauseSeconds(services_.clock, seconds); }
 
-  Context& ctx_;
-  platform::Desktop& desktop_;
-  MVolume& volume_;
-  std::size_t upper_;        // last queue index to process
-  std::size_t start_ = 1;    // where the next pass begins
+  const EditorServices& services_;
+  const HostSettings& settings_;
+  const std::string editor_path_;
+  std::span<const std::string> queue_;
+  std::size_t start_ = 0;    // the queue index where the next pass begins
   int RunEditorMode = 0;     // the editor mode of the current pass
   int failure_ = 0;          // 1 after a failed title check
   float StartDelay = 0.0f;   // pause after each start of the editor
   std::vector<bool> saved_;  // which queued programs had their save keystrokes typed
 };
 
-ExitStatus EditorRun::Run() {
-  if (upper_ == 0) return kExitOk;
-  RunEditorMode = SelectedEditorMode(ctx_);
+EditorOutcome EditorRun::Run() {
+  if (queue_.empty()) return EditorOutcome::kAllSaved;
   Status stopped;
   {
-    SettingsRestorer restorer(ctx_, volume_,
-                              platform::ReadProfileValue(ctx_.platform.files, ctx_.HostIniPath,
-                                                         kEditSection, kPincoPalla));
-    WriteHostSetting(ctx_, kEditSection, kPincoPalla, "");
-    start_ = 1;
-    WriteHostSetting(ctx_, "edigraf-exec", "Exec", "0");
-    (void)SetVolumeProperties(volume_, true);  // a mixer that fails must not stop the import
-    StartDelay = StartDelayFromSetting(ReadHostSetting(ctx_, kOwnSection, kLastUp),
-                                       ctx_.platform.clock.SecondsSinceMidnight());
+    SettingsRestorer restorer(services_, settings_, settings_.Find(kEditSection, kPincoPalla));
+    settings_.WriteHostSetting(kEditSection, kPincoPalla, "");
+    settings_.WriteHostSetting("edigraf-exec", "Exec", "0");
+    // A mixer that fails must not stop the import.
+    (void)SetVolumeProperties(services_.volume_switch, true);
+    StartDelay = StartDelayFromSetting(settings_.ReadHostSetting(kOwnSection, kLastUp),
+                                       services_.clock.SecondsSinceMidnight());
     stopped = MakePasses();
   }
   if (!stopped.ok()) {
-    ctx_.platform.messages.Show("The editor run was stopped: " + stopped.error().reason,
-                                ProgramTitle, platform::box::kCritical);
-    return kExitEditorIncomplete;
+    services_.messages.Show("The editor run was stopped: " + stopped.error().reason, ProgramTitle,
+                            platform::box::kCritical);
+    return EditorOutcome::kIncomplete;
   }
-  return AllSaved() ? kExitOk : kExitEditorIncomplete;
+  const bool all_saved = std::find(saved_.begin(), saved_.end(), false) == saved_.end();
+  return all_saved ? EditorOutcome::kAllSaved : EditorOutcome::kIncomplete;
 }
 
 // One pass after another until a pass ends the run; an error stops it at once.
 Status EditorRun::MakePasses() {
   for (;;) {
-    EditorHandle editor =
-        LaunchEditor(ctx_, ctx_.HostDir + std::string(kEditorFile), RunEditorMode);
+    EditorHandle editor = LaunchEditor(services_.processes, services_.clock, services_.messages,
+                                       editor_path_, RunEditorMode);
     if (!editor) return {};
-    (void)PauseSeconds(ctx_, StartDelay);  // always in range, see StartDelayFromSetting
+    (void)Pause(StartDelay);  // always in range, see StartDelayFromSetting
     std::size_t current = start_;
     if (Status s = ProcessQueue(current); !s.ok()) return s;
     if (Status s = CloseOrRecover(); !s.ok()) return s;
-    WaitForEditorExit(desktop_, editor);
-    if (failure_ > 0 && current < upper_) {
+    WaitForEditorExit(services_.desktop, editor);
+    if (failure_ > 0 && current + 1 < queue_.size()) {
       if (!AskToGoOn(current)) return {};
       start_ = current + 1;
     } else if (failure_ == 0 || RunEditorMode != 1) {
@@ -142,13 +142,13 @@ Status EditorRun::MakePasses() {
 // Opens and saves the programs from the start index on; stops at the first failed check,
 // leaving current at that program.
 Status EditorRun::ProcessQueue(std::size_t& current) {
-  for (current = start_; current <= upper_; ++current) {
-    std::string open = std::string(kOpenKeys) + platform::EscapeKeyText(ctx_.ProgramQueue[current]);
+  for (current = start_; current < queue_.size(); ++current) {
+    std::string open = std::string(kOpenKeys) + platform::EscapeKeyText(queue_[current]);
     for (std::string_view keys : {std::string_view(open), kEnterKey, kEnterKey}) {
       if (Status s = Send(keys, true); !s.ok()) return s;
     }
-    (void)PauseSeconds(ctx_, 0.1f);
-    std::string title = desktop_.FrontWindowTitle();
+    (void)Pause(0.1f);
+    std::string title = services_.desktop.FrontWindowTitle();
     if (title.size() > kTitleReadLimit) title.resize(kTitleReadLimit);
     if (title.find(kTitleMark) == std::string::npos) {
       failure_ = 1;
@@ -168,8 +168,8 @@ Status EditorRun::ProcessQueue(std::size_t& current) {
 Status EditorRun::CloseOrRecover() {
   if (failure_ == 0 && RunEditorMode < 2) return Send(kCloseKeys, true);
   if (failure_ != 1 || RunEditorMode != 1) return {};
-  (void)SetVolumeProperties(volume_, false);
-  (void)PauseSeconds(ctx_, 0.5f);
+  (void)SetVolumeProperties(services_.volume_switch, false);
+  (void)Pause(0.5f);
   const std::pair<std::string_view, bool> recovery[] = {{kEnterKey, true},
                                                         {kEnterKey, true},
                                                         {kBackKeys, false},
@@ -182,18 +182,11 @@ Status EditorRun::CloseOrRecover() {
 }
 
 bool EditorRun::AskToGoOn(std::size_t current) {
-  std::string text = "Binary Processing was stopped at " + ctx_.ProgramQueue[current] + "\r" +
+  std::string text = "Binary Processing was stopped at " + queue_[current] + "\r" +
                      "Do You Wish to Continue Processing?";
-  int answer = ctx_.platform.messages.Show(text, ProgramTitle,
-                                           platform::box::kYesNo | platform::box::kQuestion);
+  int answer =
+      services_.messages.Show(text, ProgramTitle, platform::box::kYesNo | platform::box::kQuestion);
   return answer != platform::box::kAnswerNo;
-}
-
-bool EditorRun::AllSaved() const {
-  for (std::size_t i = 1; i <= upper_; ++i) {
-    if (!saved_[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -206,13 +199,10 @@ float StartDelayFromSetting(std::string_view text, double seconds_since_midnight
   return delay;
 }
 
-ExitStatus DriveEditor(Context& ctx, platform::Desktop& desktop, MVolume& MVolume1) {
-  return EditorRun(ctx, desktop, MVolume1).Run();
-}
-
-ExitStatus DriveEditor(Context& ctx) {
-  MVolume MVolume1(ctx.platform.volume);
-  return DriveEditor(ctx, ctx.platform.desktop, MVolume1);
+EditorOutcome DriveEditor(const EditorServices& services, const HostSettings& settings,
+                          std::string_view host_dir, std::span<const std::string> queue,
+                          int editor_mode) {
+  return EditorRun(services, settings, host_dir, queue, editor_mode).Run();
 }
 
 }  // namespace vexa

@@ -66,22 +66,21 @@ std::vector<std::string> Condense(const std::vector<std::string>& log) {
   return kept;
 }
 
-// One editor run's world: the fakes, the volume component whose puts go into the shared log,
-// and a context with the host settings file in place.
+// One editor run's world: the fakes, the volume switch whose puts go into the shared log, and
+// the host settings file in place.
 struct Harness {
-  Harness() {
-    ctx = std::make_unique<Context>(fake.View());
-    ctx->HostDir = "C:\\Winner90\\";
-    ctx->HostIniPath = kIni;
-    fake.files.Put(kIni, kIniText);
-  }
+  Harness() { fake.files.Put(kIni, kIniText); }
 
+  // The programs to queue and the editor mode (none selected: 3).
   void Queue(const std::vector<std::string>& ids, std::optional<int> mode) {
-    for (const std::string& id : ids) ctx->ProgramQueue.push_back(id);
-    if (mode) ctx->HideW90.Select(*mode);
+    queue.insert(queue.end(), ids.begin(), ids.end());
+    editor_mode = mode.value_or(3);
   }
 
-  ExitStatus Run() { return DriveEditor(*ctx, desktop, volume); }
+  EditorOutcome Run() {
+    const EditorServices services{desktop, fake.processes, fake.clock, fake.messages, volume};
+    return DriveEditor(services, settings, "C:\\Winner90\\", queue, editor_mode);
+  }
 
   std::optional<std::string> Setting(std::string_view section, std::string_view key) {
     return platform::ReadProfileValue(fake.files, kIni, section, key);
@@ -90,12 +89,14 @@ struct Harness {
   platform::fake::FakePlatform fake;
   platform::fake::FakeDesktop desktop{fake.log};
   platform::fake::FakeVolume mixer{fake.log};
-  MVolume volume{mixer, [this](std::int32_t id, bool value) {
-                   fake.log.push_back(std::string("put ") +
-                                      (id == kVolumeMutedDispId ? "muted" : "enabled") +
-                                      (value ? " on" : " off"));
-                 }};
-  std::unique_ptr<Context> ctx;
+  VolumeSwitch volume{mixer, [this](std::int32_t id, bool value) {
+                        fake.log.push_back(std::string("put ") +
+                                           (id == kVolumeMutedDispId ? "muted" : "enabled") +
+                                           (value ? " on" : " off"));
+                      }};
+  HostSettings settings{fake.files, kIni};
+  std::vector<std::string> queue;
+  int editor_mode = 0;
 };
 
 constexpr const char* kVolumeOn[] = {"put muted on", "put enabled on"};
@@ -109,7 +110,7 @@ struct OutcomeCase {
   std::vector<int> answers;
   bool starts_fail_after_first_keys;
   std::vector<std::string> trace;  // between switching the volume on and off
-  ExitStatus status;
+  EditorOutcome status;
 };
 
 const std::string kAsk = "message Vexa: Binary Processing was stopped at ";
@@ -125,7 +126,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {},
        false,
        {"start shown", "open A1", "save", "close", "wait"},
-       kExitOk},
+       EditorOutcome::kAllSaved},
       {"every check passes, hidden",
        1,
        {"A1"},
@@ -133,7 +134,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {},
        false,
        {"start hidden", "open A1", "save", "close", "wait"},
-       kExitOk},
+       EditorOutcome::kAllSaved},
       {"every check passes, shown and left open",
        2,
        {"A1"},
@@ -141,7 +142,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {},
        false,
        {"start shown", "open A1", "save", "wait"},
-       kExitOk},
+       EditorOutcome::kAllSaved},
       {"every check passes, no option selected",
        std::nullopt,
        {"A1"},
@@ -149,7 +150,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {},
        false,
        {"start shown", "open A1", "save", "wait"},
-       kExitOk},
+       EditorOutcome::kAllSaved},
       {"two programs pass",
        0,
        {"A1", "B2"},
@@ -157,7 +158,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {},
        false,
        {"start shown", "open A1", "save", "open B2", "save", "close", "wait"},
-       kExitOk},
+       EditorOutcome::kAllSaved},
       {"fails before the last, hidden, Yes",
        1,
        {"A1", "B2"},
@@ -166,7 +167,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        false,
        {"start hidden", "open A1", "put muted off", "put enabled off", "recover", "wait",
         kAsk + "A1" + kGoOn, "start shown", "open B2", "save", "close", "wait"},
-       kExitEditorIncomplete},
+       EditorOutcome::kIncomplete},
       {"fails before the last, shown, No",
        0,
        {"A1", "B2"},
@@ -174,7 +175,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {kAnswerNo},
        false,
        {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn},
-       kExitEditorIncomplete},
+       EditorOutcome::kIncomplete},
       {"fails before the last, left open, Yes",
        2,
        {"A1", "B2"},
@@ -183,7 +184,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        false,
        {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn, "start shown", "open B2", "save",
         "close", "wait"},
-       kExitEditorIncomplete},
+       EditorOutcome::kIncomplete},
       {"fails twice, Yes each time",
        0,
        {"A1", "B2", "C3"},
@@ -192,7 +193,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        false,
        {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn, "start shown", "open B2", "wait",
         kAsk + "B2" + kGoOn, "start shown", "open C3", "save", "close", "wait"},
-       kExitEditorIncomplete},
+       EditorOutcome::kIncomplete},
       {"fails on the last, hidden, then passes shown",
        1,
        {"A1"},
@@ -201,7 +202,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        false,
        {"start hidden", "open A1", "put muted off", "put enabled off", "recover", "wait",
         "start shown", "open A1", "save", "close", "wait"},
-       kExitOk},
+       EditorOutcome::kAllSaved},
       {"fails on the last, hidden, and again shown",
        1,
        {"A1"},
@@ -210,7 +211,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        false,
        {"start hidden", "open A1", "put muted off", "put enabled off", "recover", "wait",
         "start shown", "open A1", "wait"},
-       kExitEditorIncomplete},
+       EditorOutcome::kIncomplete},
       {"fails on the last of two, hidden: the next pass starts over",
        1,
        {"A1", "B2"},
@@ -219,7 +220,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        false,
        {"start hidden", "open A1", "save", "open B2", "put muted off", "put enabled off", "recover",
         "wait", "start shown", "open A1", "save", "open B2", "save", "close", "wait"},
-       kExitOk},
+       EditorOutcome::kAllSaved},
       {"fails on the last, shown",
        0,
        {"A1"},
@@ -227,7 +228,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {},
        false,
        {"start shown", "open A1", "wait"},
-       kExitEditorIncomplete},
+       EditorOutcome::kIncomplete},
       {"fails on the last, left open",
        2,
        {"A1"},
@@ -235,7 +236,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {},
        false,
        {"start shown", "open A1", "wait"},
-       kExitEditorIncomplete},
+       EditorOutcome::kIncomplete},
       {"cannot start in a later pass",
        0,
        {"A1", "B2"},
@@ -243,7 +244,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {kAnswerYes},
        true,
        {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn, "start shown", kNotLoaded},
-       kExitEditorIncomplete},
+       EditorOutcome::kIncomplete},
   };
   for (const OutcomeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,7 +271,7 @@ TEST(DriveEditorTest, EditorThatCannotStartEndsTheRunAfterTheMessage) {
   Harness h;
   h.Queue({"A1"}, 1);
   h.fake.processes.start_error = Error{ErrorKind::kNotFound, "missing"};
-  EXPECT_EQ(h.Run(), kExitEditorIncomplete);
+  EXPECT_EQ(h.Run(), EditorOutcome::kIncomplete);
   EXPECT_EQ(Condense(h.fake.log),
             (std::vector<std::string>{"put muted on", "put enabled on", "start hidden", kNotLoaded,
                                       "put muted off", "put enabled off"}));
@@ -285,7 +286,7 @@ TEST(DriveEditorTest, EmptyQueueTouchesNothing) {
   Harness h;
   h.Queue({}, 1);
   h.fake.log.clear();
-  EXPECT_EQ(h.Run(), kExitOk);
+  EXPECT_EQ(h.Run(), EditorOutcome::kAllSaved);
   EXPECT_EQ(h.fake.log, std::vector<std::string>{});
   EXPECT_EQ(h.fake.files.Get(kIni), kIniText);
 }
@@ -304,7 +305,7 @@ TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
   };
   h.fake.log.clear();
 
-  EXPECT_EQ(h.Run(), kExitOk);
+  EXPECT_EQ(h.Run(), EditorOutcome::kAllSaved);
 
   std::vector<std::string> trace;
   for (const std::string& e : h.fake.log) {
@@ -381,7 +382,7 @@ TEST(DriveEditorTest, TitleCheckLooksForProgramInTheFirst79Characters) {
     Harness h;
     h.Queue({"A1"}, 0);
     h.desktop.front_title = c.title;
-    EXPECT_EQ(h.Run(), c.passes ? kExitOk : kExitEditorIncomplete);
+    EXPECT_EQ(h.Run(), c.passes ? EditorOutcome::kAllSaved : EditorOutcome::kIncomplete);
     EXPECT_EQ(h.desktop.sent.size(), c.passes ? 6u : 3u);
   }
 }
@@ -414,7 +415,7 @@ TEST(DriveEditorTest, PutsPincoPallaBackAsItWas) {
     std::string expected_section = c.section_after;
     if (c.before) expected_section += "Other=1\r\n";
 
-    EXPECT_EQ(h.Run(), kExitOk);
+    EXPECT_EQ(h.Run(), EditorOutcome::kAllSaved);
 
     EXPECT_EQ(h.fake.files.Get(kIni),
               "[VEXA]\r\nLastUp=0\r\n" + expected_section + "[edigraf-exec]\r\nExec=0\r\n");
@@ -453,7 +454,7 @@ TEST(DriveEditorTest, NegativeStartDelayNeverStopsTheRun) {
   h.Queue({"A1"}, 0);
   h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=-5\r\n");
   h.desktop.front_title = "Program A1";
-  EXPECT_EQ(h.Run(), kExitOk);
+  EXPECT_EQ(h.Run(), EditorOutcome::kAllSaved);
   EXPECT_EQ(h.fake.clock.sleeps_ms, (std::vector<long long>{1000, 0, 100, 300}));
   EXPECT_EQ(h.Setting("VEXA", "LastUp"), "0");
 }
@@ -479,7 +480,7 @@ TEST(DriveEditorTest, ErrorInTheMiddlePutsEverythingBack) {
     if (c.desktop_fails) {
       h.desktop.send_error = Error{ErrorKind::kUnavailable, "no keyboard"};
     }
-    EXPECT_EQ(h.Run(), kExitEditorIncomplete);
+    EXPECT_EQ(h.Run(), EditorOutcome::kIncomplete);
     const std::vector<std::string> log = h.fake.log;
 
     EXPECT_EQ(h.Setting("edigraf-edit", "PincoPalla"), "ABC");

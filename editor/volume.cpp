@@ -2,9 +2,10 @@
 
 namespace vexa {
 
-Status MVolume::PutProperty(std::int32_t dispid, bool value) {
+Status VolumeSwitch::PutProperty(std::int32_t dispid, bool value) {
   if (dispid != kVolumeMutedDispId && dispid != kVolumeEnabledDispId) {
-    return Error{ErrorKind::kInvalid, "MVolume has no property " + std::to_string(dispid)};
+    return Error{ErrorKind::kInvalid,
+                 "The volume switch has no property " + std::to_string(dispid)};
   }
   if (observer_) observer_(dispid, value);
   if (dispid == kVolumeMutedDispId) {
@@ -15,7 +16,7 @@ Status MVolume::PutProperty(std::int32_t dispid, bool value) {
   return value ? Status() : PutBack();
 }
 
-Status MVolume::Mute() {
+Status VolumeSwitch::Mute() {
   if (!saved_) {
     Result<bool> before = mixer_.Muted();
     if (!before.ok()) return before.status();
@@ -24,16 +25,16 @@ Status MVolume::Mute() {
   return mixer_.SetMuted(true);
 }
 
-Status MVolume::PutBack() {
+Status VolumeSwitch::PutBack() {
   if (!saved_) return {};
   bool before = *saved_;
   saved_.reset();
   return mixer_.SetMuted(before);
 }
 
-Status SetVolumeProperties(MVolume& MVolume1, bool value) {
-  Status first = MVolume1.PutProperty(kVolumeMutedDispId, value);
-  Status second = MVolume1.PutProperty(kVolumeEnabledDispId, value);
+Status SetVolumeProperties(VolumeSwitch& volume_switch, bool value) {
+  Status first = volume_switch.PutProperty(kVolumeMutedDispId, value);
+  Status second = volume_switch.PutProperty(kVolumeEnabledDispId, value);
   return first.ok() ? second : first;
 }
 

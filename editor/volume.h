@@ -1,5 +1,5 @@
 #pragma once
-// The volume component MVolume1: silences the system's sound output while the editor is
+// The volume switch: silences the system's sound output while the editor is
 // driven and puts the earlier state back afterwards. It is set only through late-bound puts
 // of its two Boolean properties, by dispatch id.
 
@@ -19,12 +19,12 @@ inline constexpr std::int32_t kVolumeMutedDispId = 0x68030005;
 // still holds, so that the output is always left as it was found.
 inline constexpr std::int32_t kVolumeEnabledDispId = 0x68030004;
 
-class MVolume {
+class VolumeSwitch {
  public:
   // Sees every put, before it takes effect (for tests and tracing).
   using PutObserver = std::function<void(std::int32_t dispid, bool value)>;
 
-  explicit MVolume(platform::Volume& mixer, PutObserver observer = {})
+  explicit VolumeSwitch(platform::Volume& mixer, PutObserver observer = {})
       : mixer_(mixer), observer_(std::move(observer)) {}
 
   // A property put by dispatch id. kInvalid for an id the component does not have; the
@@ -47,6 +47,6 @@ class MVolume {
 
 // Puts value into the property 0x68030005, then into 0x68030004. Returns the first failure;
 // the second put is made in any case.
-Status SetVolumeProperties(MVolume& MVolume1, bool value);
+Status SetVolumeProperties(VolumeSwitch& volume_switch, bool value);
 
 }  // namespace vexa

@@ -13,11 +13,11 @@ struct Put {
   bool operator==(const Put&) const = default;
 };
 
-TEST(MVolumeTest, SetVolumePropertiesPutsBothPropertiesInOrder) {
+TEST(VolumeSwitchTest, SetVolumePropertiesPutsBothPropertiesInOrder) {
   platform::fake::EventLog log;
   platform::fake::FakeVolume mixer(log);
   std::vector<Put> puts;
-  MVolume volume(mixer, [&](std::int32_t id, bool value) { puts.push_back({id, value}); });
+  VolumeSwitch volume(mixer, [&](std::int32_t id, bool value) { puts.push_back({id, value}); });
   ASSERT_TRUE(SetVolumeProperties(volume, true).ok());
   ASSERT_TRUE(SetVolumeProperties(volume, false).ok());
   EXPECT_EQ(puts,
@@ -34,7 +34,7 @@ struct MuteCase {
 
 // The output is silent while the component is on and as it was found once it is off, however
 // often it is switched off (a run switches it off after a failed check and again at its end).
-TEST(MVolumeTest, SilencesAndPutsTheEarlierStateBack) {
+TEST(VolumeSwitchTest, SilencesAndPutsTheEarlierStateBack) {
   const MuteCase cases[] = {
       {"sound on before", false, {true, false}, {true, false}},
       {"already muted before", true, {true, false}, {true, true}},
@@ -47,7 +47,7 @@ TEST(MVolumeTest, SilencesAndPutsTheEarlierStateBack) {
     platform::fake::EventLog log;
     platform::fake::FakeVolume mixer(log);
     mixer.muted = c.muted_before;
-    MVolume volume(mixer);
+    VolumeSwitch volume(mixer);
     for (std::size_t i = 0; i < c.calls.size(); ++i) {
       ASSERT_TRUE(SetVolumeProperties(volume, c.calls[i]).ok());
       EXPECT_EQ(mixer.muted, c.muted_after_each[i]) << "after call " << i;
@@ -57,20 +57,20 @@ TEST(MVolumeTest, SilencesAndPutsTheEarlierStateBack) {
   }
 }
 
-TEST(MVolumeTest, SwitchingEnabledOffAlonePutsTheSoundBack) {
+TEST(VolumeSwitchTest, SwitchingEnabledOffAlonePutsTheSoundBack) {
   platform::fake::EventLog log;
   platform::fake::FakeVolume mixer(log);
-  MVolume volume(mixer);
+  VolumeSwitch volume(mixer);
   ASSERT_TRUE(volume.PutProperty(kVolumeMutedDispId, true).ok());
   ASSERT_TRUE(mixer.muted);
   ASSERT_TRUE(volume.PutProperty(kVolumeEnabledDispId, false).ok());
   EXPECT_FALSE(mixer.muted);
 }
 
-TEST(MVolumeTest, RejectsUnknownPropertiesAndReportsMixerFailures) {
+TEST(VolumeSwitchTest, RejectsUnknownPropertiesAndReportsMixerFailures) {
   platform::fake::EventLog log;
   platform::fake::FakeVolume mixer(log);
-  MVolume volume(mixer);
+  VolumeSwitch volume(mixer);
   Status unknown = volume.PutProperty(0x68030006, true);
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().kind, ErrorKind::kInvalid);

@@ -255,18 +255,6 @@ int CheckIndex(Args args, FileSystem& host_files, FileSystem& native_files, std:
 
 // ---- scan ---------------------------------------------------------------------------------
 
-class ToolScanEvents : public LineScannerEvents {
- public:
-  explicit ToolScanEvents(HeaderInfo& info) : info_(info) {}
-  void OnLine(LineScanner& scanner) override { AnalyseHeaderLine(scanner, info_); }
-  void OnError(LineScanner&) override { failed_ = true; }
-  bool failed() const { return failed_; }
-
- private:
-  HeaderInfo& info_;
-  bool failed_ = false;
-};
-
 // The last component of a path written with "/" or "\".
 std::string_view FileNameOf(std::string_view path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -307,7 +295,7 @@ int ScanSource(Args args, FileSystem& native_files, platform::Clock& clock, std:
   LineScanner scanner(native_files);
   scanner.SetFileName(source);
   HeaderInfo info;
-  ToolScanEvents events(info);
+  HeaderScanEvents events(info);
   scanner.Run(events);
   if (events.failed()) {
     err << "vexa-index: cannot read " << source << ": (" << scanner.ErrorNumber() << ") "

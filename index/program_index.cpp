@@ -73,16 +73,12 @@ class WatchedRecordFile : public RecordFile {
   std::string_view failed_action_ = "open";
 };
 
-ExitStatus ReportIoError(Context& ctx, std::string_view action, const Error& error) {
+IndexOutcome ReportIoError(platform::MessageBoxes& messages, std::string_view action,
+                           const Error& error) {
   std::string text = "Cannot " + std::string(action) + " the program index " +
                      std::string(IndexPath) + ": " + error.reason;
-  ctx.platform.messages.Show(text, ProgramTitle, platform::box::kCritical);
-  return kExitIndexIoError;
-}
-
-std::string WithoutTrailingBlanks(std::string_view text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+  messages.Show(text, ProgramTitle, platform::box::kCritical);
+  return IndexOutcome::kIoError;
 }
 
 }  // namespace
@@ -107,27 +103,28 @@ Result<IndexChange> AddOrReplaceRecord(RecordFile& file, std::string_view name,
   return IndexChange{IndexChange::Kind::kAppended, n + 1};
 }
 
-ExitStatus UpdateProgramIndex(Context& ctx) {
-  ctx.ProgramQueue.push_back(WithoutTrailingBlanks(ctx.ProgramId));
-  const IndexRecordBytes record = EncodeIndexRecord(
-      BuildIndexRecord(ctx.ProgramId, ctx.headerInfo, ctx.platform.clock.Today()));
+IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
+                                const platform::LocalDate& today, std::string_view ProgramId,
+                                const HeaderInfo& header) {
+  const IndexRecordBytes record = EncodeIndexRecord(BuildIndexRecord(ProgramId, header, today));
 
-  auto opened = ctx.platform.files.OpenRecordFile(IndexPath);
-  if (!opened) return ReportIoError(ctx, "open", opened.error());
+  auto opened = files.OpenRecordFile(IndexPath);
+  if (!opened) return ReportIoError(messages, "open", opened.error());
   WatchedRecordFile file(**opened);
-  Result<IndexChange> change = AddOrReplaceRecord(file, ctx.ProgramId, record);
+  Result<IndexChange> change = AddOrReplaceRecord(file, ProgramId, record);
   if (!change) {
     const std::string action(file.failed_action());
     (void)file.Close();  // the first failure is the one to report
-    return ReportIoError(ctx, action, change.error());
+    return ReportIoError(messages, action, change.error());
   }
-  ExitStatus status = kExitOk;
+  IndexOutcome outcome = IndexOutcome::kUpdated;
   if (change->kind == IndexChange::Kind::kDamaged) {
-    ctx.platform.messages.Show(kDamagedText, ProgramTitle, platform::box::kExclamation);
-    status = kExitIndexDamaged;
+    messages.Show(kDamagedText, ProgramTitle, platform::box::kExclamation);
+    outcome = IndexOutcome::kDamaged;
   }
-  if (Status closed = file.Close(); !closed) return ReportIoError(ctx, "close", closed.error());
-  return status;
+  if (Status closed = file.Close(); !closed)
+    return ReportIoError(messages, "close", closed.error());
+  return outcome;
 }
 
 }  // namespace vexa

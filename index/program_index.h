@@ -4,21 +4,31 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/context.h"
-#include "app/exit_status.h"
 #include "base/result.h"
 #include "index/index_record.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/message_box.h"
+#include "scan/header_info.h"
 
 namespace vexa {
 
 // The index's fixed place, wherever the host is installed.
 inline constexpr std::string_view IndexPath = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
 
-// Queues ProgramId for the editor run and writes its record into the index, in name order,
-// replacing an older record of the same name. Returns kExitOk, kExitIndexDamaged (reported;
-// the import goes on) or kExitIndexIoError (reported; the import ends).
-ExitStatus UpdateProgramIndex(Context& ctx);
+// How an index update ended.
+enum class IndexOutcome {
+  kUpdated,  // the record is in the index
+  kDamaged,  // the index's length is not a multiple of the record size: reported, untouched
+  kIoError,  // the index could not be opened, read, written or closed: reported, no record lost
+};
+
+// Writes the record of ProgramId, dated today, with the header facts into the index at
+// IndexPath, in name order, replacing an older record of the same name. Failures are reported
+// in a message box.
+IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
+                                const platform::LocalDate& today, std::string_view ProgramId,
+                                const HeaderInfo& header);
 
 // What AddOrReplaceRecord did to the file.
 struct IndexChange {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/faulty_files.h"
 
 namespace vexa {
 namespace {
@@ -46,16 +47,20 @@ std::vector<std::uint64_t> WrittenSlots(const platform::fake::EventLog& log) {
 
 struct Fixture {
   FakePlatform fake;
-  Context ctx{fake.View()};
+  platform::fake::FaultyFileSystem files{fake.files};
+  std::string program_id;
+  HeaderInfo header;
 
-  explicit Fixture(std::string program_id) {
-    ctx.ProgramId = std::move(program_id);
-    ctx.headerInfo.Description = "NEW";
-    fake.clock.today = {2024, 3, 9};
+  explicit Fixture(std::string id) : program_id(std::move(id)) {
+    fake.files.AddDirectory("C:\\Winner90\\mod1\\sorg");
+    header.Description = "NEW";
+  }
+  IndexOutcome Update() {
+    return UpdateProgramIndex(files, fake.messages, {2024, 3, 9}, program_id, header);
   }
   std::string NewRecord() const {
     const IndexRecordBytes bytes =
-        EncodeIndexRecord(BuildIndexRecord(ctx.ProgramId, ctx.headerInfo, {2024, 3, 9}));
+        EncodeIndexRecord(BuildIndexRecord(program_id, header, {2024, 3, 9}));
     return {bytes.begin(), bytes.end()};
   }
   std::optional<std::string> Index() const { return fake.files.Get(IndexPath); }
@@ -108,7 +113,7 @@ TEST(UpdateProgramIndexTest, AddsOrReplacesInNameOrder) {
       for (const std::string& name : *c.stored) old.push_back(OldRecord(name));
       f.fake.files.Put(IndexPath, Concat(old));
     }
-    EXPECT_EQ(UpdateProgramIndex(f.ctx), kExitOk);
+    EXPECT_EQ(f.Update(), IndexOutcome::kUpdated);
 
     std::vector<std::string> expected;
     for (int slot : c.layout) expected.push_back(slot == kNew ? f.NewRecord() : old.at(slot));
@@ -119,11 +124,9 @@ TEST(UpdateProgramIndexTest, AddsOrReplacesInNameOrder) {
   }
 }
 
-TEST(UpdateProgramIndexTest, QueuesTheIdWithoutTrailingBlanks) {
+TEST(UpdateProgramIndexTest, StoresTheIdAsGivenCutToTheNameField) {
   Fixture f("3BRACKET  ");
-  EXPECT_EQ(UpdateProgramIndex(f.ctx), kExitOk);
-  EXPECT_EQ(f.ctx.ProgramQueue, (std::vector<std::string>{"", "3BRACKET"}));
-  // The stored name is the identifier as given, cut to the field.
+  EXPECT_EQ(f.Update(), IndexOutcome::kUpdated);
   EXPECT_EQ(f.Index()->substr(0, 12), "3BRACKET    ");
 }
 
@@ -131,47 +134,43 @@ TEST(UpdateProgramIndexTest, LeavesADamagedFileUntouched) {
   Fixture f("A100");
   const std::string damaged = OldRecord("B200") + "x";
   f.fake.files.Put(IndexPath, damaged);
-  EXPECT_EQ(UpdateProgramIndex(f.ctx), kExitIndexDamaged);
+  EXPECT_EQ(f.Update(), IndexOutcome::kDamaged);
   EXPECT_EQ(f.Index(), damaged);
   EXPECT_TRUE(WrittenSlots(f.fake.log).empty());
   ASSERT_EQ(f.fake.messages.shown.size(), 1U);
   EXPECT_EQ(f.fake.messages.shown[0].text, "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
   EXPECT_EQ(f.fake.messages.shown[0].caption, "Vexa");
   EXPECT_EQ(f.fake.messages.shown[0].style, platform::box::kExclamation);
-  EXPECT_EQ(f.ctx.ProgramQueue.back(), "A100");
 }
 
 struct IoFailureCase {
   const char* what;
   bool fail_open;
-  int fail_write_from;
+  bool fail_write;
   std::string text;
 };
 
 TEST(UpdateProgramIndexTest, ReportsAFileThatCannotBeOpenedOrWritten) {
   const IoFailureCase cases[] = {
-      {"open", true, 0,
+      {"open", true, false,
        "Cannot open the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: Permission denied"},
-      {"write", false, 1,
+      {"write", false, true,
        "Cannot write the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: No space left on "
-       "device"},
+       "device (injected at step 1)"},
   };
   for (const IoFailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture f("A050");
     const std::string before = OldRecord("A100") + OldRecord("B200");
     f.fake.files.Put(IndexPath, before);
-    if (c.fail_open) {
-      f.fake.files.FailPath(IndexPath, {ErrorKind::kAccessDenied, "Permission denied"});
-    }
-    if (c.fail_write_from > 0) f.fake.files.FailRecordWriteFrom(c.fail_write_from);
-    EXPECT_EQ(UpdateProgramIndex(f.ctx), kExitIndexIoError);
+    if (c.fail_open) f.files.FailPath(IndexPath, {ErrorKind::kAccessDenied, "Permission denied"});
+    if (c.fail_write) f.files.InterruptAt(1, platform::fake::Interruption::kFail);
+    EXPECT_EQ(f.Update(), IndexOutcome::kIoError);
     ASSERT_EQ(f.fake.messages.shown.size(), 1U);
     EXPECT_EQ(f.fake.messages.shown[0].text, c.text);
     EXPECT_EQ(f.fake.messages.shown[0].caption, "Vexa");
     EXPECT_EQ(f.fake.messages.shown[0].style, platform::box::kCritical);
     EXPECT_EQ(f.Index(), before);
-    EXPECT_EQ(f.ctx.ProgramQueue.back(), "A050");
   }
 }
 
@@ -185,12 +184,13 @@ TEST(UpdateProgramIndexTest, AFailedWriteDuringAnInsertionLosesNoRecord) {
   for (const std::string& name : names) old.push_back(OldRecord(name));
   const int kWritesOfTheInsertion = 5;  // slots 6, 5, 4, 3, then the new record into 2
   for (int k = 1; k <= kWritesOfTheInsertion + 1; ++k) {
-    SCOPED_TRACE("failing from write " + std::to_string(k));
+    SCOPED_TRACE("failing at write " + std::to_string(k));
     Fixture f("B150");
     f.fake.files.Put(IndexPath, Concat(old));
-    f.fake.files.FailRecordWriteFrom(k);
-    const ExitStatus status = UpdateProgramIndex(f.ctx);
-    EXPECT_EQ(status, k <= kWritesOfTheInsertion ? kExitIndexIoError : kExitOk);
+    f.files.InterruptAt(k, platform::fake::Interruption::kFail);
+    const IndexOutcome outcome = f.Update();
+    EXPECT_EQ(outcome,
+              k <= kWritesOfTheInsertion ? IndexOutcome::kIoError : IndexOutcome::kUpdated);
 
     const std::string after = *f.Index();
     ASSERT_EQ(after.size() % kIndexRecordSize, 0U);

@@ -1,10 +1,12 @@
 #pragma once
-// The set of platform services one run of the program uses. A non-owning view: start-up owns
-// the system backend (or a test owns the fakes) and hands this view on.
+// The set of platform services one run of the program uses. A non-owning view: the program's
+// main owns the system backend (or a test owns the fakes) and start-up hands each part the few
+// services it uses.
 
 #include "platform/app_info.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
@@ -24,6 +26,7 @@ struct Platform {
   Registry& registry;
   Desktop& desktop;
   Volume& volume;
+  DisplayProbe& display;
 };
 
 }  // namespace vexa::platform

@@ -11,9 +11,12 @@
 namespace vexa::platform {
 
 struct StartRequest {
-  // The program: a host (Windows) path, resolved like every other host path, unless native.
+  // The program: a host (Windows) path, resolved like every other host path.
   std::string program;
-  bool native_path = false;  // program is a path of this machine, taken as it stands
+  // The arguments, each handed to the program as one argument. On Windows, where a program
+  // gets one command line, the program and the arguments are joined into it by the rules of
+  // WindowsCommandLine (windows_command_line.h), which the program's own start-up splits
+  // back into the same arguments.
   std::vector<std::string> args;
   // 0 hidden, 1 shown normally; passed on where the platform allows it.
   int show_state = 1;
@@ -26,16 +29,16 @@ struct StartRequest {
 class Process {
  public:
   virtual ~Process() = default;
-  // Waits without a time limit for the program's end and returns its exit status
-  // (128 + the signal number when a signal ended it).
+  // Waits without a time limit for the program's end and returns its exit code (each backend
+  // says what it gives for a program that the system ended).
   virtual Result<int> Wait() = 0;
 };
 
 class Processes {
  public:
   virtual ~Processes() = default;
-  // Starts the program without waiting for it. The child inherits standard input, output and
-  // error and no other file descriptor.
+  // Starts the program without waiting for it. The child inherits the standard input, output
+  // and error and no other open file of this program.
   virtual Result<std::unique_ptr<Process>> Start(const StartRequest& request) = 0;
 };
 

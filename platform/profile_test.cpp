@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/faulty_files.h"
 
 namespace vexa::platform {
 namespace {
@@ -135,17 +136,19 @@ class ProfileFileTest : public ::testing::Test {
 
   fake::EventLog log;
   fake::FakeFileSystem files{log};
+  fake::FaultyFileSystem faulty{files};
 };
 
 TEST_F(ProfileFileTest, ReadsAValueAndTreatsAMissingOrUnreadableFileAsMissing) {
   EXPECT_EQ(ReadProfileValue(files, kPath, "VEXA", "HideW90"), nullopt);
   files.Put(kPath, "[VEXA]\r\nHideW90= 1\r\n");
   EXPECT_EQ(ReadProfileValue(files, "c:/winner90/tpa.ini", "vexa", "hidew90"), "1");
-  files.FailPath(kPath, Error{ErrorKind::kAccessDenied, "Permission denied"});
-  EXPECT_EQ(ReadProfileValue(files, kPath, "VEXA", "HideW90"), nullopt);
+  faulty.FailPath(kPath, Error{ErrorKind::kAccessDenied, "Permission denied"});
+  EXPECT_EQ(ReadProfileValue(faulty, kPath, "VEXA", "HideW90"), nullopt);
 }
 
 TEST_F(ProfileFileTest, WriteToAMissingFileCreatesItWithSectionAndKey) {
+  files.AddDirectory("C:\\Winner90");
   ASSERT_TRUE(WriteProfileValue(files, kPath, "VEXA", "LastUp", "4").ok());
   EXPECT_EQ(files.Get(kPath), "[VEXA]\r\nLastUp=4\r\n");
 }
@@ -172,8 +175,8 @@ TEST_F(ProfileFileTest, UnchangedContentAndDeletingFromAMissingFileWriteNothing)
 
 TEST_F(ProfileFileTest, AnUnreadableFileIsNotReplaced) {
   files.Put(kPath, "[VEXA]\nLastUp=0\n");
-  files.FailPath(kPath, Error{ErrorKind::kAccessDenied, "Permission denied"});
-  Status status = WriteProfileValue(files, kPath, "VEXA", "LastUp", "3");
+  faulty.FailPath(kPath, Error{ErrorKind::kAccessDenied, "Permission denied"});
+  Status status = WriteProfileValue(faulty, kPath, "VEXA", "LastUp", "3");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::kAccessDenied);
   EXPECT_FALSE(Replaced());
@@ -181,7 +184,6 @@ TEST_F(ProfileFileTest, AnUnreadableFileIsNotReplaced) {
 
 TEST_F(ProfileFileTest, AFailedReplaceIsReturned) {
   // A missing folder: the file reads as missing and cannot be created.
-  files.FailPath(kPath, Error{ErrorKind::kNotFound, "No such file or directory"});
   Status status = WriteProfileValue(files, kPath, "VEXA", "LastUp", "3");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::kNotFound);

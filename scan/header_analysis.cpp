@@ -6,8 +6,6 @@
 #include <string>
 
 #include "base/numbers.h"
-#include "base/program_title.h"
-#include "platform/message_box.h"
 
 namespace vexa {
 namespace {
@@ -78,13 +76,5 @@ void ApplyRules(LineScanner& scanner, std::string_view line, std::uint32_t head,
 }
 
 }  // namespace header_rules
-
-void HeaderScanEvents::OnError(LineScanner& scanner) {
-  const std::string text =
-      "File Error  (" + std::to_string(scanner.ErrorNumber()) + ")  " + ctx_.ProgramId;
-  ctx_.platform.messages.Show(text, ProgramTitle,
-                              platform::box::kOkOnly | platform::box::kExclamation);
-  failed_ = true;
-}
 
 }  // namespace vexa

@@ -1,11 +1,10 @@
 #pragma once
 // Header analysis: the rules that take the header facts of a G-code source, line by line, into
-// HeaderInfo, and the report of a source that cannot be read.
+// HeaderInfo.
 
 #include <cstdint>
 #include <string_view>
 
-#include "app/context.h"
 #include "scan/header_info.h"
 #include "scan/line_scanner.h"
 
@@ -100,17 +99,17 @@ inline void AnalyseHeaderLine(LineScanner& scanner, HeaderInfo& info) {
   }
 }
 
-// The scanner events of an import: lines go to AnalyseHeaderLine on ctx.headerInfo; an error
-// shows "File Error  (n)  ProgramId" and marks the scan as failed.
+// The scanner events of a header scan: every line goes to AnalyseHeaderLine on info; an error
+// marks the scan as failed (the scanner keeps its number and reason), for the caller to report.
 class HeaderScanEvents : public LineScannerEvents {
  public:
-  explicit HeaderScanEvents(Context& ctx) : ctx_(ctx) {}
-  void OnLine(LineScanner& scanner) override { AnalyseHeaderLine(scanner, ctx_.headerInfo); }
-  void OnError(LineScanner& scanner) override;
+  explicit HeaderScanEvents(HeaderInfo& info) : info_(info) {}
+  void OnLine(LineScanner& scanner) override { AnalyseHeaderLine(scanner, info_); }
+  void OnError(LineScanner&) override { failed_ = true; }
   bool failed() const { return failed_; }
 
  private:
-  Context& ctx_;
+  HeaderInfo& info_;
   bool failed_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/faulty_files.h"
 
 namespace vexa {
 namespace {
@@ -27,20 +28,19 @@ std::string Describe(const HeaderInfo& info) {
 
 class HeaderAnalysisTest : public ::testing::Test {
  protected:
-  // Scans content as the source of program A123, the way an import does.
-  HeaderScanEvents ScanSource(const std::string& content) {
-    fake_.files.Put(kSource, content);
+  // Scans the source at kSource, read in blocks of 7 bytes, into info_; true when it failed.
+  bool ScanSource(platform::FileSystem& files) {
     fake_.files.SetInputBlockLimit(7);
-    ctx_.ProgramId = "A123";
-    ctx_.Awk1.SetFileName(kSource);
-    HeaderScanEvents events(ctx_);
-    ctx_.Awk1.Run(events);
-    return events;
+    LineScanner scanner(files);
+    scanner.SetFileName(kSource);
+    HeaderScanEvents events(info_);
+    scanner.Run(events);
+    return events.failed();
   }
 
   static constexpr const char* kSource = "D:\\CNC\\SRG\\A\\123";
   platform::fake::FakePlatform fake_;
-  Context ctx_{fake_.View()};
+  HeaderInfo info_;
 };
 
 // The expected facts of a case, named field by field; everything not named stays initial.
@@ -137,11 +137,10 @@ TEST(HeaderLineRulesTest, LinesSetTheHeaderFacts) {
   }
 }
 
-TEST_F(HeaderAnalysisTest, AnImportScanFillsTheContextsHeaderInfo) {
-  HeaderScanEvents events =
-      ScanSource("%\r\nG71 X600 Y400.25 Z18\r\nG150 (SIDE PANEL)\r\nG81 P2\r\nG85\r\nM30 P5\r\n");
-  EXPECT_FALSE(events.failed());
-  EXPECT_TRUE(fake_.messages.shown.empty());
+TEST_F(HeaderAnalysisTest, TheScanEventsFillTheHeaderInfo) {
+  fake_.files.Put(kSource,
+                  "%\r\nG71 X600 Y400.25 Z18\r\nG150 (SIDE PANEL)\r\nG81 P2\r\nG85\r\nM30 P5\r\n");
+  EXPECT_FALSE(ScanSource(fake_.files));
   const HeaderInfo expected = Facts()
                                   .G81()
                                   .G85G86()
@@ -150,32 +149,15 @@ TEST_F(HeaderAnalysisTest, AnImportScanFillsTheContextsHeaderInfo) {
                                   .Markers(18, true)
                                   .Sizes(600, 400.25F, 18)
                                   .info;
-  EXPECT_EQ(Describe(ctx_.headerInfo), Describe(expected));
+  EXPECT_EQ(Describe(info_), Describe(expected));
 }
 
-TEST_F(HeaderAnalysisTest, AnUnreadableSourceIsReportedAndMarksTheScanFailed) {
-  struct FailureCase {
-    ErrorKind kind;
-    std::string text;
-  };
-  const FailureCase cases[] = {
-      {ErrorKind::kNotFound, "File Error  (53)  A123"},
-      {ErrorKind::kIsDirectory, "File Error  (75)  A123"},
-      {ErrorKind::kAccessDenied, "File Error  (70)  A123"},
-      {ErrorKind::kIo, "File Error  (57)  A123"},
-  };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    fake_.messages.shown.clear();
-    fake_.files.FailPath(kSource, {c.kind, "reason"});
-    HeaderScanEvents events = ScanSource("G81 P1\n");
-    EXPECT_TRUE(events.failed());
-    ASSERT_EQ(fake_.messages.shown.size(), 1U);
-    EXPECT_EQ(fake_.messages.shown[0].text, c.text);
-    EXPECT_EQ(fake_.messages.shown[0].caption, "Vexa");
-    EXPECT_EQ(fake_.messages.shown[0].style, platform::box::kExclamation | platform::box::kOkOnly);
-    EXPECT_EQ(Describe(ctx_.headerInfo), Describe(HeaderInfo{}));
-  }
+TEST_F(HeaderAnalysisTest, AnUnreadableSourceMarksTheScanFailedAndLeavesTheFacts) {
+  fake_.files.Put(kSource, "G81 P1\n");
+  platform::fake::FaultyFileSystem faulty(fake_.files);
+  faulty.FailPath(kSource, {ErrorKind::kIo, "Input/output error"});
+  EXPECT_TRUE(ScanSource(faulty));
+  EXPECT_EQ(Describe(info_), Describe(HeaderInfo{}));
 }
 
 }  // namespace

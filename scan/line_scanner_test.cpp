@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/faulty_files.h"
 
 namespace vexa {
 namespace {
@@ -201,8 +202,9 @@ TEST_F(LineScannerTest, AFileThatCannotBeOpenedRaisesOneErrorEventWithItsNumber)
     SCOPED_TRACE(c.error.reason);
     platform::fake::FakePlatform fake;
     fake.files.Put("C:\\src", "G81\n");
-    fake.files.FailPath("C:\\src", c.error);
-    LineScanner scanner(fake.files);
+    platform::fake::FaultyFileSystem faulty(fake.files);
+    faulty.FailPath("C:\\src", c.error);
+    LineScanner scanner(faulty);
     scanner.SetFileName("C:\\src");
     RecordingEvents events;
     scanner.Run(events);

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <string>
 
-#include "app/context.h"
 #include "base/program_title.h"
 #include "platform/qt/qt_text.h"
 #include "ui/pictures.h"
@@ -40,11 +39,11 @@ QFont TitleFont() {
 
 }  // namespace
 
-AboutBox::AboutBox(Context& ctx, QWidget* main_window)
+AboutBox::AboutBox(const SysInfoServices& services, QWidget* main_window)
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
-      ctx_(ctx),
+      services_(services),
       main_window_(main_window),
       icon_(new QLabel(this)),
       title_(new QLabel(platform::qt::FromAnsi(ProgramTitle), this)),
@@ -96,7 +95,7 @@ void AboutBox::paintEvent(QPaintEvent* event) {
   painter.fillRect(grey.x(), grey.y(), grey.width(), 1, QColor(128, 128, 128));
 }
 
-void AboutBox::StartSysInfo() { vexa::StartSysInfo(ctx_); }
+void AboutBox::StartSysInfo() { vexa::StartSysInfo(services_); }
 
 void AboutBox::OnOK() {
   done(QDialog::Accepted);

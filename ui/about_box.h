@@ -1,21 +1,22 @@
 #pragma once
-// The About box frmAbout: the program's title, version and purpose, a legal warning, "OK" and
+// The About box: the program's title, version and purpose, a legal warning, "OK" and
 // the button that starts the system information tool.
 
 #include <QDialog>
 #include <QPointer>
+
+#include "ui/system_info.h"
 
 class QLabel;
 class QPushButton;
 
 namespace vexa {
 
-struct Context;
-
 class AboutBox : public QDialog {
  public:
-  // main_window: the main window, unloaded when this box is destroyed.
-  AboutBox(Context& ctx, QWidget* main_window);
+  // services: for the system information button; main_window: the main window, unloaded when
+  // this box is destroyed.
+  AboutBox(const SysInfoServices& services, QWidget* main_window);
   ~AboutBox() override;
   AboutBox(const AboutBox&) = delete;
   AboutBox& operator=(const AboutBox&) = delete;
@@ -23,12 +24,12 @@ class AboutBox : public QDialog {
   // Starts the system information tool, or says that it is unavailable.
   void StartSysInfo();
 
-  QLabel& lblTitle() const { return *title_; }
-  QLabel& lblVersion() const { return *version_; }
-  QLabel& lblDescription() const { return *description_; }
-  QLabel& lblDisclaimer() const { return *disclaimer_; }
-  QPushButton& cmdOK() const { return *ok_; }
-  QPushButton& cmdSysInfo() const { return *sys_info_; }
+  QLabel& TitleLabel() const { return *title_; }
+  QLabel& VersionLabel() const { return *version_; }
+  QLabel& DescriptionLabel() const { return *description_; }
+  QLabel& DisclaimerLabel() const { return *disclaimer_; }
+  QPushButton& OkButton() const { return *ok_; }
+  QPushButton& SysInfoButton() const { return *sys_info_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -38,7 +39,7 @@ class AboutBox : public QDialog {
   // Closes the box and lets the window events that this causes run.
   void OnOK();
 
-  Context& ctx_;
+  const SysInfoServices services_;
   QPointer<QWidget> main_window_;
   QLabel* icon_;
   QLabel* title_;

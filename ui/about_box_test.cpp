@@ -7,7 +7,6 @@
 #include <QTest>
 #include <memory>
 
-#include "app/context.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/qt/offscreen_app_for_tests.h"
 #include "ui/main_window.h"
@@ -19,19 +18,19 @@ class AboutBoxTest : public ::testing::Test {
  protected:
   testing::OffscreenApp app_;
   platform::fake::FakePlatform fake_;
-  Context ctx_{fake_.View()};
+  SysInfoServices services_{fake_.registry, fake_.files, fake_.processes, fake_.messages};
 };
 
 TEST_F(AboutBoxTest, ShowsTheTitleVersionAndPurpose) {
-  AboutBox about(ctx_, nullptr);
+  AboutBox about(services_, nullptr);
   EXPECT_EQ(about.windowTitle(), "About Vexa");
-  EXPECT_EQ(about.lblTitle().text(), "Vexa");
-  EXPECT_EQ(about.lblVersion().text(), "Version 1.2.0");
-  EXPECT_EQ(about.lblDescription().text(), "G-code import for Winner90");
-  EXPECT_TRUE(about.lblDisclaimer().text().contains("criminal penalties"));
-  EXPECT_EQ(about.cmdOK().text(), "OK");
-  EXPECT_EQ(about.cmdSysInfo().text(), "&System Info...");
-  EXPECT_TRUE(about.lblTitle().font().bold());
+  EXPECT_EQ(about.TitleLabel().text(), "Vexa");
+  EXPECT_EQ(about.VersionLabel().text(), "Version 1.2.0");
+  EXPECT_EQ(about.DescriptionLabel().text(), "G-code import for Winner90");
+  EXPECT_TRUE(about.DisclaimerLabel().text().contains("criminal penalties"));
+  EXPECT_EQ(about.OkButton().text(), "OK");
+  EXPECT_EQ(about.SysInfoButton().text(), "&System Info...");
+  EXPECT_TRUE(about.TitleLabel().font().bold());
 }
 
 TEST_F(AboutBoxTest, EnterAndEscapeCloseItOtherKeysDoNot) {
@@ -42,7 +41,7 @@ TEST_F(AboutBoxTest, EnterAndEscapeCloseItOtherKeysDoNot) {
   const Case cases[] = {
       {Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Escape, true}, {Qt::Key_A, false}};
   for (const Case& c : cases) {
-    AboutBox about(ctx_, nullptr);
+    AboutBox about(services_, nullptr);
     about.show();
     QTest::keyClick(&about, c.key);
     EXPECT_EQ(about.isVisible(), !c.closes) << c.key;
@@ -50,25 +49,26 @@ TEST_F(AboutBoxTest, EnterAndEscapeCloseItOtherKeysDoNot) {
 }
 
 TEST_F(AboutBoxTest, EnterWithTheFocusOnSystemInfoPressesThatButton) {
-  AboutBox about(ctx_, nullptr);
+  AboutBox about(services_, nullptr);
   about.show();
-  about.cmdSysInfo().setFocus();
-  QTest::keyClick(&about.cmdSysInfo(), Qt::Key_Return);
+  about.SysInfoButton().setFocus();
+  QTest::keyClick(&about.SysInfoButton(), Qt::Key_Return);
   ASSERT_EQ(fake_.messages.shown.size(), 1u);  // the registry is empty: no tool
   EXPECT_EQ(fake_.messages.shown[0].text, "System Information Is Unavailable At This Time");
   EXPECT_TRUE(about.isVisible());
 }
 
 TEST_F(AboutBoxTest, DestroyingItUnloadsTheMainWindow) {
-  MainWindow form1(ctx_);
-  form1.show();
-  auto about = std::make_unique<AboutBox>(ctx_, &form1);
+  EditorModeOptions options;
+  MainWindow main_window(options);
+  main_window.show();
+  auto about = std::make_unique<AboutBox>(services_, &main_window);
   about->show();
-  about->cmdOK().click();
+  about->OkButton().click();
   EXPECT_FALSE(about->isVisible());
-  EXPECT_TRUE(form1.isVisible());  // closing the box is not destroying it
+  EXPECT_TRUE(main_window.isVisible());  // closing the box is not destroying it
   about.reset();
-  EXPECT_FALSE(form1.isVisible());
+  EXPECT_FALSE(main_window.isVisible());
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 
 namespace vexa {
 
-void ActivatePreviousInstance(Context& ctx) {
+void ActivatePreviousInstance(platform::Desktop& desktop) {
   // This instance has shown no window and never will, so the window found cannot be its own:
   // there is no caption of its own to change first.
   const std::string title(ProgramTitle);
-  if (!ctx.platform.desktop.ActivateWindow(title).ok()) return;
-  (void)platform::SendKeys(ctx.platform.desktop, "% R", true);  // nothing more to do if it fails
+  if (!desktop.ActivateWindow(title).ok()) return;
+  (void)platform::SendKeys(desktop, "% R", true);  // nothing more to do if it fails
 }
 
 }  // namespace vexa

@@ -3,13 +3,13 @@
 // it brings that one's main window to the front, restored if it was minimised, and ends
 // without reading or writing anything.
 
-#include "app/context.h"
+#include "platform/desktop.h"
 
 namespace vexa {
 
 // Activates the window titled with the program title (else one whose title begins with it)
 // and types Alt+Space, R into it, waiting until they are handled: the window menu's Restore.
 // When no such window is found, no keys are sent: they would land in a stranger's window.
-void ActivatePreviousInstance(Context& ctx);
+void ActivatePreviousInstance(platform::Desktop& desktop);
 
 }  // namespace vexa

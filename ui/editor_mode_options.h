@@ -1,5 +1,5 @@
 #pragma once
-// The three editor-mode options HideW90 of the main window: which one is selected, and the
+// The three editor-mode options of the main window: which one is selected, and the
 // change handler that stores every selection. The model exists in every start-up form; the
 // main window shows it when there is one.
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <string>
 
-#include "app/exit_status.h"
 #include "base/program_title.h"
 #include "platform/qt/qt_toolkit.h"
 #include "ui/about_box.h"
@@ -12,25 +11,26 @@
 
 namespace vexa {
 
-int RunInteractiveStart(Context& ctx) {
-  platform::qt::Toolkit toolkit;
+InteractiveOutcome RunInteractiveStart(EditorModeOptions& options, const SysInfoServices& services,
+                                       platform::DisplayProbe& display) {
+  platform::qt::Toolkit toolkit(display);
   if (Status started = toolkit.Start(); !started.ok()) {
-    ctx.platform.messages.Show("The window cannot be shown: " + started.error().reason,
-                               ProgramTitle, platform::box::kCritical);
-    return kExitFailure;
+    services.messages.Show("The window cannot be shown: " + started.error().reason, ProgramTitle,
+                           platform::box::kCritical);
+    return InteractiveOutcome::kNoWindows;
   }
   // Closing the About box must not end the program; closing the main window does.
   QApplication::setQuitOnLastWindowClosed(false);
-  MainWindow form1(ctx);  // loaded now, shown once the About box is closed
-  AboutBox about(ctx, &form1);
+  MainWindow main_window(options);  // loaded now, shown once the About box is closed
+  AboutBox about(services, &main_window);
   about.exec();
 
-  form1.show();
+  main_window.show();
   QApplication::processEvents();  // lets the window get its frame before it is measured
-  CentreOnScreen(form1);
+  CentreOnScreen(main_window);
   QApplication::setQuitOnLastWindowClosed(true);
   QApplication::exec();
-  return kExitOk;
+  return InteractiveOutcome::kClosed;
 }
 
 }  // namespace vexa

@@ -1,11 +1,20 @@
 #pragma once
 // The interactive start: the About box, then the main window, until the operator closes it.
 
-#include "app/context.h"
+#include "platform/display.h"
+#include "ui/editor_mode_options.h"
+#include "ui/system_info.h"
 
 namespace vexa {
 
-// Runs the interactive start and returns the program's exit status.
-int RunInteractiveStart(Context& ctx);
+enum class InteractiveOutcome {
+  kClosed,     // the operator closed the main window
+  kNoWindows,  // no window could be shown (reported)
+};
+
+// Shows the About box, then the main window with options, on the display. services serve the
+// About box's system information button and the report when no window can be shown.
+InteractiveOutcome RunInteractiveStart(EditorModeOptions& options, const SysInfoServices& services,
+                                       platform::DisplayProbe& display);
 
 }  // namespace vexa

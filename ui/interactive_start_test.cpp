@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/startup.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/qt/offscreen_app_for_tests.h"
 #include "ui/about_box.h"
@@ -36,11 +35,13 @@ class InteractiveStartTest : public ::testing::Test {
  protected:
   testing::OffscreenApp app_;
   platform::fake::FakePlatform fake_;
-  Context ctx_{fake_.View()};
+  EditorModeOptions options_;
+  SysInfoServices services_{fake_.registry, fake_.files, fake_.processes, fake_.messages};
 };
 
 TEST_F(InteractiveStartTest, TheAboutBoxComesFirstThenTheCentredMainWindow) {
-  ASSERT_TRUE(RunStartup(ctx_, "").interactive);
+  fake_.display.present = true;  // the toolkit runs already, on the offscreen platform
+  options_.Select(kEditorModeHide);
   bool saw_about = false;
   bool saw_main = false;
   QRect main_frame;
@@ -60,7 +61,7 @@ TEST_F(InteractiveStartTest, TheAboutBoxComesFirstThenTheCentredMainWindow) {
     return true;
   });
 
-  EXPECT_EQ(RunInteractiveStart(ctx_), 0);
+  EXPECT_EQ(RunInteractiveStart(options_, services_, fake_.display), InteractiveOutcome::kClosed);
 
   EXPECT_TRUE(saw_about);
   EXPECT_TRUE(saw_main);

@@ -5,7 +5,6 @@
 #include <QRadioButton>
 #include <string>
 
-#include "app/context.h"
 #include "ui/pictures.h"
 #include "ui/widget_geometry.h"
 
@@ -23,11 +22,11 @@ QString ShortVersion() {
 
 }  // namespace
 
-MainWindow::MainWindow(Context& ctx)
+MainWindow::MainWindow(EditorModeOptions& options)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      ctx_(ctx),
+      options_(options),
       group_(new QButtonGroup(this)),
       picture_(new QLabel(this)),
       version_(new QLabel(ShortVersion(), this)) {
@@ -41,39 +40,39 @@ MainWindow::MainWindow(Context& ctx)
   picture_->setFocusPolicy(Qt::StrongFocus);
   version_->setAlignment(Qt::AlignCenter);
   for (int index = 0; index < 3; ++index) {
-    auto* option = new QRadioButton(kOptionCaptions[static_cast<std::size_t>(index)], this);
-    options_[static_cast<std::size_t>(index)] = option;
-    group_->addButton(option, index);
+    auto* button = new QRadioButton(kOptionCaptions[static_cast<std::size_t>(index)], this);
+    buttons_[static_cast<std::size_t>(index)] = button;
+    group_->addButton(button, index);
   }
   PlaceControls();
-  if (std::optional<int> selected = ctx_.HideW90.Selected()) ShowSelection(*selected);
-  ctx_.HideW90.SetView([this](int index) { ShowSelection(index); });
+  if (std::optional<int> selected = options_.Selected()) ShowSelection(*selected);
+  options_.SetView([this](int index) { ShowSelection(index); });
   connect(group_, &QButtonGroup::idToggled, this,
           [this](int index, bool checked) { OnOptionToggled(index, checked); });
 }
 
-MainWindow::~MainWindow() { ctx_.HideW90.SetView(nullptr); }
+MainWindow::~MainWindow() { options_.SetView(nullptr); }
 
 void MainWindow::PlaceControls() {
   setFixedSize(TwipRect(*this, 0, 0, 4935, 2355).size());
   picture_->setGeometry(TwipRect(*this, 240, 1200, 1140, 975));
-  HideW90(1).setGeometry(TwipRect(*this, 1920, 1200, 2295, 255));
-  HideW90(0).setGeometry(TwipRect(*this, 1920, 1540, 2295, 255));
-  HideW90(2).setGeometry(TwipRect(*this, 1920, 1800, 2775, 375));
+  ModeOption(1).setGeometry(TwipRect(*this, 1920, 1200, 2295, 255));
+  ModeOption(0).setGeometry(TwipRect(*this, 1920, 1540, 2295, 255));
+  ModeOption(2).setGeometry(TwipRect(*this, 1920, 1800, 2775, 375));
   version_->setGeometry(TwipRect(*this, 120, 720, 4335, 375));
-  setTabOrder(picture_, &HideW90(0));
-  setTabOrder(&HideW90(0), &HideW90(1));
-  setTabOrder(&HideW90(1), &HideW90(2));
+  setTabOrder(picture_, &ModeOption(0));
+  setTabOrder(&ModeOption(0), &ModeOption(1));
+  setTabOrder(&ModeOption(1), &ModeOption(2));
 }
 
 void MainWindow::ShowSelection(int index) {
   QSignalBlocker quiet(group_);
-  HideW90(index).setChecked(true);
+  ModeOption(index).setChecked(true);
 }
 
 void MainWindow::OnOptionToggled(int index, bool checked) {
   // Only the option that has just become selected is a choice; it is stored at once.
-  if (checked) ctx_.HideW90.Select(index);
+  if (checked) options_.Select(index);
 }
 
 }  // namespace vexa

@@ -1,10 +1,12 @@
 #pragma once
-// The main window Form1: the three editor-mode options HideW90, a picture and the version. It
+// The main window: the three editor-mode options, a picture and the version. It
 // shows the options' model as it stands and stores every choice of the operator at once,
 // through the model's change handler.
 
 #include <QWidget>
 #include <array>
+
+#include "ui/editor_mode_options.h"
 
 class QButtonGroup;
 class QLabel;
@@ -12,21 +14,21 @@ class QRadioButton;
 
 namespace vexa {
 
-struct Context;
-
 inline constexpr const char* kMainWindowCaption = "Vexa";
 
 class MainWindow : public QWidget {
  public:
-  explicit MainWindow(Context& ctx);
+  explicit MainWindow(EditorModeOptions& options);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
   // The option of EditorMode index (0 show, 1 hide, 2 show and pause).
-  QRadioButton& HideW90(int index) const { return *options_.at(static_cast<std::size_t>(index)); }
-  QLabel& Picture1() const { return *picture_; }
-  QLabel& Label2() const { return *version_; }
+  QRadioButton& ModeOption(int index) const {
+    return *buttons_.at(static_cast<std::size_t>(index));
+  }
+  QLabel& Picture() const { return *picture_; }
+  QLabel& VersionLabel() const { return *version_; }
 
  private:
   void PlaceControls();
@@ -34,9 +36,9 @@ class MainWindow : public QWidget {
   void ShowSelection(int index);
   void OnOptionToggled(int index, bool checked);
 
-  Context& ctx_;
+  EditorModeOptions& options_;
   QButtonGroup* group_;
-  std::array<QRadioButton*, 3> options_{};
+  std::array<QRadioButton*, 3> buttons_{};
   QLabel* picture_;
   QLabel* version_;
 };

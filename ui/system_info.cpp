@@ -10,21 +10,20 @@ namespace {
 constexpr std::size_t kValueBufferSize = 1024;
 
 // The tool's path, or nullopt when the registry names none that can be used.
-std::optional<std::string> SysInfoPath(Context& ctx) {
-  platform::Registry& registry = ctx.platform.registry;
+std::optional<std::string> SysInfoPath(const SysInfoServices& services) {
   std::string path;
-  Result<bool> read = GetKeyValue(registry, platform::registry::kLocalMachine,
+  Result<bool> read = GetKeyValue(services.registry, platform::registry::kLocalMachine,
                                   "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", path);
   if (!read.ok()) return std::nullopt;
   // The tool's path is started as it stands, without an existence check; an empty one (a
   // value of another type reads as nothing) cannot be started.
   if (read.value()) return path.empty() ? std::nullopt : std::optional<std::string>(path);
 
-  read = GetKeyValue(registry, platform::registry::kLocalMachine,
+  read = GetKeyValue(services.registry, platform::registry::kLocalMachine,
                      "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO", path);
   if (!read.ok() || !read.value()) return std::nullopt;
   path += "\\MSINFO32.EXE";
-  if (!ctx.platform.files.IsFile(path)) return std::nullopt;
+  if (!services.files.IsFile(path)) return std::nullopt;
   return path;
 }
 
@@ -39,38 +38,36 @@ std::string NumberText(std::string_view bytes) {
 
 }  // namespace
 
-Result<bool> GetKeyValue(platform::Registry& registry, std::uint32_t KeyRoot,
-                         std::string_view KeyName, std::string_view SubKeyRef,
-                         std::string& KeyVal) {
-  auto key = registry.OpenKey(KeyRoot, KeyName);
+Result<bool> GetKeyValue(platform::Registry& registry, std::uint32_t root,
+                         std::string_view key_name, std::string_view value_name,
+                         std::string& value) {
+  auto key = registry.OpenKey(root, key_name);
   if (!key.ok()) {
-    KeyVal.clear();
+    value.clear();
     return false;
   }
-  Result<platform::RegistryValue> value = (*key)->QueryValue(SubKeyRef);
-  if (!value.ok() || value->data.size() > kValueBufferSize) {
-    KeyVal.clear();
+  Result<platform::RegistryValue> read = (*key)->QueryValue(value_name);
+  if (!read.ok() || read->data.size() > kValueBufferSize) {
+    value.clear();
     return false;
   }
-  std::string_view kept = value->data;
-  if (kept.empty()) {
-    return Error{ErrorKind::kInvalid, "the registry value has no bytes"};
-  }
+  std::string_view kept = read->data;
+  if (kept.empty()) return Error{ErrorKind::kInvalid, "the registry value has no bytes"};
   if (kept.back() == '\0') kept.remove_suffix(1);
-  if (value->type == platform::registry::kTypeString) KeyVal = std::string(kept);
-  if (value->type == platform::registry::kTypeDword) KeyVal = NumberText(kept);
+  if (read->type == platform::registry::kTypeString) value = std::string(kept);
+  if (read->type == platform::registry::kTypeDword) value = NumberText(kept);
   return true;
 }
 
-void StartSysInfo(Context& ctx) {
-  if (std::optional<std::string> path = SysInfoPath(ctx)) {
+void StartSysInfo(const SysInfoServices& services) {
+  if (std::optional<std::string> path = SysInfoPath(services)) {
     platform::StartRequest request;
     request.program = *path;
     request.show_state = 1;
     request.detached = true;  // the tool runs on; nothing waits for it
-    if (ctx.platform.processes.Start(request).ok()) return;
+    if (services.processes.Start(request).ok()) return;
   }
-  ctx.platform.messages.Show(kSysInfoUnavailable, ProgramTitle, platform::box::kOkOnly);
+  services.messages.Show(kSysInfoUnavailable, ProgramTitle, platform::box::kOkOnly);
 }
 
 }  // namespace vexa

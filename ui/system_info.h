@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
 #include "base/result.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 
 namespace vexa {
@@ -15,17 +17,26 @@ namespace vexa {
 inline constexpr std::string_view kSysInfoUnavailable =
     "System Information Is Unavailable At This Time";
 
-// Reads the value SubKeyRef of the key KeyName under KeyRoot into KeyVal. Returns true when
-// it was read; false, with KeyVal empty, when the key or the value is missing, cannot be read
-// or is longer than 1024 bytes. A string value gives its text (without the terminating zero
-// byte), a 32-bit value its number in decimal; a value of any other type leaves KeyVal as it
+// The services the way to the system information tool uses.
+struct SysInfoServices {
+  platform::Registry& registry;
+  platform::FileSystem& files;
+  platform::Processes& processes;
+  platform::MessageBoxes& messages;
+};
+
+// Reads the value value_name of the key key_name under root into value. Returns true when it
+// was read; false, with value empty, when the key or the value is missing, cannot be read or
+// is longer than 1024 bytes. A string value gives its text (without the terminating zero
+// byte), a 32-bit value its number in decimal; a value of any other type leaves value as it
 // came in. A value of no bytes at all is an error, not an answer. The key is opened for reading
 // only and closed before returning.
-Result<bool> GetKeyValue(platform::Registry& registry, std::uint32_t KeyRoot,
-                         std::string_view KeyName, std::string_view SubKeyRef, std::string& KeyVal);
+Result<bool> GetKeyValue(platform::Registry& registry, std::uint32_t root,
+                         std::string_view key_name, std::string_view value_name,
+                         std::string& value);
 
 // Starts the system information tool named by the registry, or says that it is unavailable.
 // The tool's own path is started as it stands; a folder found instead must hold MSINFO32.EXE.
-void StartSysInfo(Context& ctx);
+void StartSysInfo(const SysInfoServices& services);
 
 }  // namespace vexa

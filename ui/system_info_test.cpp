@@ -99,9 +99,7 @@ TEST_P(StartSysInfoTest, StartsTheToolOrSaysItIsUnavailable) {
   if (c.tool_folder) fake.registry.SetValue(kLocalMachine, kFolderKey, "MSINFO", *c.tool_folder);
   if (c.tool_in_folder) fake.files.Put("C:\\Tools\\MSINFO32.EXE", "MZ");
   if (c.start_fails) fake.processes.start_error = Error{ErrorKind::kNotFound, "No such file"};
-  Context ctx(fake.View());
-
-  StartSysInfo(ctx);
+  StartSysInfo(SysInfoServices{fake.registry, fake.files, fake.processes, fake.messages});
 
   if (c.started) {
     ASSERT_EQ(fake.processes.started.size(), 1u) << c.what;

@@ -58,7 +58,6 @@ class FakeRecordFile : public RecordFile {
   Status Write(std::uint64_t offset, std::span<const char> bytes) override {
     std::string& data = fs_.files_[key_];
     if (offset > data.size()) return Error{ErrorKind::kInvalid, "write beyond the end"};
-    if (Status s = fs_.CountRecordWrite(); !s.ok()) return s;
     fs_.log_.push_back("record-write " + key_ + " @" + std::to_string(offset) + " " +
                        std::to_string(bytes.size()));
     if (offset + bytes.size() > data.size()) data.resize(offset + bytes.size());
@@ -94,22 +93,30 @@ std::optional<std::string> FakeFileSystem::Get(std::string_view path) const {
 
 void FakeFileSystem::AddDirectory(std::string_view path) { directories_.insert(Key(path)); }
 
-void FakeFileSystem::FailPath(std::string_view path, Error error) {
-  failures_[Key(path)] = std::move(error);
-}
-
 std::optional<Error> FakeFileSystem::Check(const std::string& key) const {
-  if (auto it = failures_.find(key); it != failures_.end()) return it->second;
   if (directories_.count(key) != 0) return Error{ErrorKind::kIsDirectory, "Is a directory"};
+  const std::string below = key + '\\';
+  auto holds = [&below](const auto& entry) { return entry.first.starts_with(below); };
+  if (std::any_of(files_.begin(), files_.end(), holds)) {
+    return Error{ErrorKind::kIsDirectory, "Is a directory"};
+  }
   return std::nullopt;
 }
 
-Status FakeFileSystem::CountRecordWrite() {
-  ++record_writes_;
-  if (fail_record_write_from_ && record_writes_ >= *fail_record_write_from_) {
-    return Error{ErrorKind::kNoSpace, "No space left on device"};
-  }
-  return {};
+std::optional<Error> FakeFileSystem::CheckFolderOf(const std::string& key) const {
+  const std::size_t slash = key.rfind('\\');
+  if (slash == std::string::npos) return std::nullopt;  // the current folder
+  const std::string folder = key.substr(0, slash);
+  if (folder.empty() || (folder.size() == 2 && folder[1] == ':')) return std::nullopt;  // a root
+  const std::string below = folder + '\\';
+  const bool exists =
+      directories_.count(folder) != 0 ||
+      std::any_of(directories_.begin(), directories_.end(),
+                  [&below](const std::string& d) { return d.starts_with(below); }) ||
+      std::any_of(files_.begin(), files_.end(),
+                  [&below](const auto& entry) { return entry.first.starts_with(below); });
+  if (exists) return std::nullopt;
+  return Error{ErrorKind::kNotFound, "No such file or directory"};
 }
 
 Result<std::string> FakeFileSystem::ReadFile(std::string_view path) {
@@ -125,6 +132,9 @@ Status FakeFileSystem::ReplaceWhole(std::string_view path, std::string_view cont
   std::string key = Key(path);
   log_.push_back("replace " + key);
   if (auto error = Check(key)) return *error;
+  if (files_.count(key) == 0) {
+    if (auto error = CheckFolderOf(key)) return *error;
+  }
   files_[key] = std::string(content);
   return {};
 }
@@ -143,6 +153,9 @@ Result<std::unique_ptr<RecordFile>> FakeFileSystem::OpenRecordFile(std::string_v
   std::string key = Key(path);
   log_.push_back("open-record " + key);
   if (auto error = Check(key)) return *error;
+  if (files_.count(key) == 0) {
+    if (auto error = CheckFolderOf(key)) return *error;
+  }
   files_.try_emplace(key);
   return std::unique_ptr<RecordFile>(std::make_unique<FakeRecordFile>(*this, key));
 }
@@ -168,6 +181,11 @@ int FakeMessageBoxes::Show(std::string_view text, std::string_view caption, int 
   return (style & box::kButtonsMask) == box::kYesNo ? box::kAnswerNo : box::kAnswerOk;
 }
 
+Status FakeDisplay::Check() {
+  if (present) return {};
+  return Error{ErrorKind::kUnavailable, "no display"};
+}
+
 bool FakeInstanceLock::Acquire() {
   acquired = !other_instance_running;
   return acquired;
@@ -186,7 +204,7 @@ Platform FakePlatform::View() { return View(files); }
 
 Platform FakePlatform::View(FileSystem& other_files) {
   return Platform{other_files, clock,    messages, instance, app,
-                  processes,   registry, desktop,  volume};
+                  processes,   registry, desktop,  volume,   display};
 }
 
 }  // namespace vexa::platform::fake

@@ -27,14 +27,12 @@ class FakeFileSystem : public FileSystem {
   // Test set-up and inspection.
   void Put(std::string_view path, std::string content);
   std::optional<std::string> Get(std::string_view path) const;
+  // A folder that exists though no file lies in it yet (a folder holding a file, and a
+  // drive's root, exist anyway). A file can be made only in a folder that exists, and a
+  // folder's own path opens as a directory.
   void AddDirectory(std::string_view path);
-  // Every operation on path fails with error (open, read, replace).
-  void FailPath(std::string_view path, Error error);
-  // The n-th record write from now on (counting from 1) fails, and every one after it.
-  void FailRecordWriteFrom(int n) { fail_record_write_from_ = n; }
   // The file's own read blocks are at most this many bytes (to exercise block edges).
   void SetInputBlockLimit(std::size_t bytes) { input_block_limit_ = bytes; }
-  int record_writes() const { return record_writes_; }
 
   Result<std::string> ReadFile(std::string_view path) override;
   Status ReplaceWhole(std::string_view path, std::string_view content) override;
@@ -47,14 +45,12 @@ class FakeFileSystem : public FileSystem {
  private:
   friend class FakeRecordFile;
   std::optional<Error> Check(const std::string& key) const;
-  Status CountRecordWrite();
+  // kNotFound unless the folder that would hold a new file at key exists.
+  std::optional<Error> CheckFolderOf(const std::string& key) const;
 
   EventLog& log_;
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_;
-  std::map<std::string, Error> failures_;
-  std::optional<int> fail_record_write_from_;
-  int record_writes_ = 0;
   std::size_t input_block_limit_ = 0;
 };
 
@@ -98,6 +94,13 @@ class FakeInstanceLock : public InstanceLock {
   bool Acquire() override;
 };
 
+class FakeDisplay : public DisplayProbe {
+ public:
+  bool present = false;
+  bool Present() override { return present; }
+  Status Check() override;
+};
+
 class FakeAppInfo : public AppInfo {
  public:
   std::string executable_dir = "C:\\Program Files\\Vexa";
@@ -135,6 +138,7 @@ class FakePlatform {
   FakeRegistry registry{log};
   FakeDesktop desktop{log};
   FakeVolume volume{log};
+  FakeDisplay display;
 };
 
 }  // namespace vexa::platform::fake

@@ -1,5 +1,7 @@
 #include "platform/fake/faulty_files.h"
 
+#include "platform/fake/fake_platform.h"
+
 namespace vexa::platform::fake {
 
 // A record file of the inner file system whose writes are steps of the faulty one.
@@ -58,15 +60,26 @@ void FaultyFileSystem::Completed() {
   if (observer_) observer_(points_);
 }
 
+void FaultyFileSystem::FailPath(std::string_view path, Error error) {
+  failures_[FakeFileSystem::Key(path)] = std::move(error);
+}
+
+std::optional<Error> FaultyFileSystem::FailureOf(std::string_view path) const {
+  if (crashed_) return Dead();
+  auto it = failures_.find(FakeFileSystem::Key(path));
+  if (it == failures_.end()) return std::nullopt;
+  return it->second;
+}
+
 Error FaultyFileSystem::Dead() { return Error{ErrorKind::kIo, "the process has crashed"}; }
 
 Result<std::string> FaultyFileSystem::ReadFile(std::string_view path) {
-  if (crashed_) return Dead();
+  if (auto failure = FailureOf(path)) return *failure;
   return inner_.ReadFile(path);
 }
 
 Status FaultyFileSystem::ReplaceWhole(std::string_view path, std::string_view content) {
-  if (crashed_) return Dead();
+  if (auto failure = FailureOf(path)) return *failure;
   // The platform replaces a file atomically, so an interrupted replacement leaves nothing of it.
   if (BeginStep("replace " + std::string(path)) != Step::kRun) return Interrupt();
   Status status = inner_.ReplaceWhole(path, content);
@@ -75,18 +88,20 @@ Status FaultyFileSystem::ReplaceWhole(std::string_view path, std::string_view co
 }
 
 Result<std::unique_ptr<InputFile>> FaultyFileSystem::OpenInput(std::string_view path) {
-  if (crashed_) return Dead();
+  if (auto failure = FailureOf(path)) return *failure;
   return inner_.OpenInput(path);
 }
 
 Result<std::unique_ptr<RecordFile>> FaultyFileSystem::OpenRecordFile(std::string_view path) {
-  if (crashed_) return Dead();
+  if (auto failure = FailureOf(path)) return *failure;
   Result<std::unique_ptr<RecordFile>> inner = inner_.OpenRecordFile(path);
   if (!inner.ok()) return inner.error();
   return std::unique_ptr<RecordFile>(
       std::make_unique<FaultyRecordFile>(*this, std::move(inner.value()), std::string(path)));
 }
 
-bool FaultyFileSystem::IsFile(std::string_view path) { return !crashed_ && inner_.IsFile(path); }
+bool FaultyFileSystem::IsFile(std::string_view path) {
+  return !FailureOf(path) && inner_.IsFile(path);
+}
 
 }  // namespace vexa::platform::fake

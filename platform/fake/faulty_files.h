@@ -6,8 +6,10 @@
 // killed process could have left behind reaches the file, and nothing after it does.
 //
 // It wraps any file system: the in-memory fake, or the system's own files in a scratch folder.
+// It also makes chosen paths fail outright (FailPath), as a missing right or a bad disk would.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +45,9 @@ class FaultyFileSystem : public FileSystem {
     point_ = point;
     how_ = how;
   }
+  // Every operation on path fails with error from now on: opening, reading, replacing (path
+  // compared as the in-memory fake compares it: without regard to case, "/" and "\" alike).
+  void FailPath(std::string_view path, Error error);
   // Called after every step that completed, with its number: lets a test take a snapshot of the
   // files at each point of a clean run.
   void AfterEachPoint(std::function<void(int point)> observer) { observer_ = std::move(observer); }
@@ -70,7 +75,10 @@ class FaultyFileSystem : public FileSystem {
   void Completed();
   static Error Dead();
 
+  std::optional<Error> FailureOf(std::string_view path) const;
+
   FileSystem& inner_;
+  std::map<std::string, Error> failures_;
   std::optional<int> point_;
   Interruption how_ = Interruption::kFail;
   std::function<void(int)> observer_;

@@ -14,10 +14,9 @@ std::chrono::steady_clock::duration LetGoOfSleep(bool detached) {
   PosixProcesses processes(WinePaths("/nonexistent-prefix", "/"));
   StartRequest request;
   request.program = "/bin/sleep";
-  request.native_path = true;
   request.args = {"2"};
   request.detached = detached;
-  auto started = processes.Start(request);
+  auto started = processes.StartNative(request);
   EXPECT_TRUE(started.ok());
   auto begin = std::chrono::steady_clock::now();
   if (started.ok()) started.value().reset();

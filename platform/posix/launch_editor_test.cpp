@@ -8,7 +8,6 @@
 
 #include <chrono>
 
-#include "app/context.h"
 #include "editor/editor_process.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/posix/posix_clock.h"
@@ -32,10 +31,9 @@ class LaunchEditorRealTest : public ::testing::Test {
     tree_.File(path, content);
     chmod(tree_.Path(path).c_str(), mode);
   }
-  platform::Platform View() {
-    return platform::Platform{fake_.files,    fake_.clock,   fake_.messages,
-                              fake_.instance, fake_.app,     processes_,
-                              fake_.registry, fake_.desktop, fake_.volume};
+  EditorHandle Launch(int mode) {
+    return LaunchEditor(processes_, fake_.clock, fake_.messages, "C:\\Winner 90\\Edigraf.exe",
+                        mode);
   }
 
   ScratchTree tree_;
@@ -55,8 +53,7 @@ TEST_F(LaunchEditorRealTest, StartsTheEditorWithNoDescriptorsButTheStandardOnesA
           "#!/bin/sh\nsleep 0.3\nfor fd in /proc/$$/fd/*; do echo \"${fd##*/}\"; done >\"$0.fds\"\n"
           "echo \"$#\" >\"$0.args\"\n",
           0755);
-  Context ctx(View());
-  EditorHandle editor = LaunchEditor(ctx, "C:\\Winner 90\\Edigraf.exe", 1);
+  EditorHandle editor = Launch(1);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<long long>{1000});
 
@@ -88,8 +85,7 @@ TEST_F(LaunchEditorRealTest, AnythingThatCannotRunIsNotLoaded) {
     fake_.messages.shown.clear();
     fake_.clock.sleeps_ms.clear();
     if (c.mode != 0) Program("Edigraf.exe", c.content, c.mode);
-    Context ctx(View());
-    EXPECT_EQ(LaunchEditor(ctx, "C:\\Winner 90\\Edigraf.exe", 0), nullptr);
+    EXPECT_EQ(Launch(0), nullptr);
     EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<long long>{1000});
     ASSERT_EQ(fake_.messages.shown.size(), 1u);
     EXPECT_EQ(fake_.messages.shown[0].text, "C:\\Winner 90\\Edigraf.exe Not Loaded");
@@ -98,13 +94,10 @@ TEST_F(LaunchEditorRealTest, AnythingThatCannotRunIsNotLoaded) {
 }
 
 TEST(PauseSecondsRealTest, SleepsTheRoundedMilliseconds) {
-  platform::fake::FakePlatform fake;
   platform::posix::PosixClock clock;
-  Context ctx(platform::Platform{fake.files, clock, fake.messages, fake.instance, fake.app,
-                                 fake.processes, fake.registry, fake.desktop, fake.volume});
   for (float seconds : {0.1f, 0.25f}) {
     auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PauseSeconds(ctx, seconds).ok());
+    ASSERT_TRUE(PauseSeconds(clock, seconds).ok());
     auto slept = std::chrono::steady_clock::now() - start;
     EXPECT_GE(slept, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
     EXPECT_LT(slept, std::chrono::milliseconds(static_cast<int>(seconds * 1000) + 200));

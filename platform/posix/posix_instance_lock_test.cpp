@@ -51,14 +51,13 @@ TEST_F(InstanceLockTest, ProgramStartedWhileOneRunsEndsWithItsOwnStatus) {
   auto run_vexa = [&] {
     StartRequest request;
     request.program = std::string(VEXA_BINARY_DIR) + "/vexa";
-    request.native_path = true;
     request.args = {"3BRACKET"};
     // No display: the report of the failed import is a line, not a box waiting for a click.
     request.environment = {{"WINEPREFIX", Prefix("prefix-a")},
                            {"XDG_RUNTIME_DIR", Runtime()},
                            {"DISPLAY", ""},
                            {"WAYLAND_DISPLAY", ""}};
-    auto process = processes.Start(request);
+    auto process = processes.StartNative(request);
     EXPECT_TRUE(process.ok());
     return process.ok() ? (*process)->Wait().value() : -1;
   };

@@ -72,19 +72,20 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 Result<std::unique_ptr<Process>> PosixProcesses::Start(const StartRequest& request) {
-  std::string program = request.program;
-  if (!request.native_path) {
-    Result<std::string> resolved = paths_.Resolve(request.program);
-    if (!resolved.ok()) return resolved.error();
-    program = resolved.value();
-  }
-  std::vector<std::string> argv_texts{program};
-  if (!request.native_path) {
-    // A host program runs the way this machine can: natively, or a Windows one through wine.
-    Result<std::vector<std::string>> command = ProgramCommand(program, SearchPath());
-    if (!command.ok()) return command.error();
-    argv_texts = std::move(command.value());
-  }
+  Result<std::string> resolved = paths_.Resolve(request.program);
+  if (!resolved.ok()) return resolved.error();
+  // A host program runs the way this machine can: natively, or a Windows one through wine.
+  Result<std::vector<std::string>> command = ProgramCommand(resolved.value(), SearchPath());
+  if (!command.ok()) return command.error();
+  return Spawn(std::move(command.value()), request);
+}
+
+Result<std::unique_ptr<Process>> PosixProcesses::StartNative(const StartRequest& request) {
+  return Spawn({request.program}, request);
+}
+
+Result<std::unique_ptr<Process>> PosixProcesses::Spawn(std::vector<std::string> argv_texts,
+                                                       const StartRequest& request) {
   argv_texts.insert(argv_texts.end(), request.args.begin(), request.args.end());
   std::vector<std::string> env_texts = ChildEnvironment(request);
   std::vector<char*> argv = Pointers(argv_texts);

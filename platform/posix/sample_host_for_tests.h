@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/posix_process.h"
+#include "platform/posix/wine_paths.h"
 #include "platform/process.h"
 #include "platform/system_platform.h"
 
@@ -64,11 +66,10 @@ class SampleHost {
                                  Environment environment = {}) {
     StartRequest request;
     request.program = program;
-    request.native_path = true;
     request.args = std::move(args);
     request.environment = {{"WINEPREFIX", prefix().string()}};
     for (auto& variable : environment) request.environment.push_back(std::move(variable));
-    auto process = system_.View().processes.Start(request);
+    auto process = processes_.StartNative(request);
     return process.ok() ? std::move(process.value()) : nullptr;
   }
   // The same, waited for: the exit status, or -1 when it could not be started or waited for.
@@ -83,6 +84,7 @@ class SampleHost {
 
  private:
   SystemPlatform system_;
+  PosixProcesses processes_{WinePaths::FromEnvironment()};
   std::filesystem::path scratch_;
 };
 

@@ -13,7 +13,7 @@
 
 #include "platform/key_notation.h"
 #include "platform/posix/sample_host_for_tests.h"
-#include "platform/posix/x11_desktop.h"
+#include "platform/x11/x11_desktop.h"
 
 namespace vexa {
 namespace {

@@ -13,7 +13,8 @@ class QtMessageBoxes : public MessageBoxes {
   // last button does (OK, No). When the toolkit cannot start, the box goes to fallback.
   int Show(std::string_view text, std::string_view caption, int style) override;
 
-  explicit QtMessageBoxes(MessageBoxes& fallback) : fallback_(fallback) {}
+  QtMessageBoxes(MessageBoxes& fallback, DisplayProbe& display)
+      : fallback_(fallback), toolkit_(display) {}
 
  private:
   MessageBoxes& fallback_;

@@ -29,7 +29,9 @@ std::pair<int, SeenBox> ShowAndAnswer(std::string_view text, std::string_view ca
                                       std::function<void(QMessageBox&)> answer) {
   fake::EventLog log;
   fake::FakeMessageBoxes fallback(log);
-  QtMessageBoxes boxes(fallback);
+  fake::FakeDisplay display;
+  display.present = true;
+  QtMessageBoxes boxes(fallback, display);
   SeenBox seen;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

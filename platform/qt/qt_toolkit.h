@@ -5,27 +5,28 @@
 #include <memory>
 
 #include "base/result.h"
+#include "platform/display.h"
 
 class QApplication;
 
 namespace vexa::platform::qt {
 
-// Whether a display is there to show windows on: DISPLAY or WAYLAND_DISPLAY is set.
-bool DisplayAvailable();
-
 // One owner of the toolkit. The process has one toolkit at a time: the first owner to start
 // it owns it until that owner is destroyed; an owner that finds it running uses it as it is.
 class Toolkit {
  public:
-  Toolkit();
+  // display: asked before the toolkit starts.
+  explicit Toolkit(DisplayProbe& display);
   ~Toolkit();
   Toolkit(const Toolkit&) = delete;
   Toolkit& operator=(const Toolkit&) = delete;
 
-  // Starts the toolkit unless it runs already. kUnavailable when there is no display.
+  // Starts the toolkit unless it runs already. kUnavailable when the display probe says there
+  // is no display to show windows on.
   Status Start();
 
  private:
+  DisplayProbe& display_;
   // The command line the toolkit is started with; it must outlive the application object.
   int argc_ = 1;
   char name_[5] = {'v', 'e', 'x', 'a', '\0'};

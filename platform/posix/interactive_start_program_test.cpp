@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/exit_status.h"
-#include "platform/system_platform.h"
+#include "platform/posix/posix_process.h"
 
 namespace vexa {
 namespace {
@@ -18,12 +18,11 @@ TEST(InteractiveStartProgram, WithoutADisplayItEndsWithTheFailureStatus) {
   fs::remove_all(prefix);
   fs::copy(fs::path(VEXA_SOURCE_DIR) / "sample" / "host", prefix,
            fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  platform::SystemPlatform system;
+  platform::posix::PosixProcesses processes(platform::posix::WinePaths::FromEnvironment());
   platform::StartRequest request;
   request.program = (fs::path(VEXA_BINARY_DIR) / "vexa").string();
-  request.native_path = true;
   request.environment = {{"WINEPREFIX", prefix.string()}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
-  auto process = system.View().processes.Start(request);
+  auto process = processes.StartNative(request);
   ASSERT_TRUE(process.ok());
   auto status = (*process)->Wait();
   fs::remove_all(prefix);

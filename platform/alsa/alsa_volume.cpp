@@ -1,4 +1,4 @@
-#include "platform/posix/alsa_volume.h"
+#include "platform/alsa/alsa_volume.h"
 
 #include <alsa/asoundlib.h>
 

@@ -3,7 +3,7 @@
 
 #include "platform/system_platform.h"
 
-#include "platform/posix/alsa_volume.h"
+#include "platform/alsa/alsa_volume.h"
 #include "platform/posix/console_message_box.h"
 #include "platform/posix/posix_app_info.h"
 #include "platform/posix/posix_clock.h"
@@ -12,8 +12,9 @@
 #include "platform/posix/posix_process.h"
 #include "platform/posix/wine_paths.h"
 #include "platform/posix/wine_registry.h"
-#include "platform/posix/x11_desktop.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_display_probe.h"
 
 namespace vexa::platform {
 
@@ -31,11 +32,12 @@ struct SystemPlatform::Parts {
   std::unique_ptr<FileSystem> host_files;
   std::unique_ptr<FileSystem> native_files;
   posix::PosixClock clock;
+  posix::X11DisplayProbe display;
   posix::ConsoleMessageBoxes messages;
   // Real boxes when a display is there (the toolkit starts at the first one), else the lines.
-  qt::QtMessageBoxes window_messages{messages};
+  qt::QtMessageBoxes window_messages{messages, display};
   MessageBoxes& shown_messages =
-      qt::DisplayAvailable() ? static_cast<MessageBoxes&>(window_messages) : messages;
+      display.Present() ? static_cast<MessageBoxes&>(window_messages) : messages;
   posix::PosixAppInfo app;
   posix::PosixInstanceLock instance;
   posix::PosixProcesses processes;
@@ -50,9 +52,9 @@ SystemPlatform::SystemPlatform()
 SystemPlatform::~SystemPlatform() = default;
 
 Platform SystemPlatform::View() {
-  return Platform{*parts_->host_files, parts_->clock,    parts_->shown_messages,
-                  parts_->instance,    parts_->app,      parts_->processes,
-                  parts_->registry,    *parts_->desktop, *parts_->volume};
+  return Platform{*parts_->host_files, parts_->clock,     parts_->shown_messages, parts_->instance,
+                  parts_->app,         parts_->processes, parts_->registry,       *parts_->desktop,
+                  *parts_->volume,     parts_->display};
 }
 
 FileSystem& SystemPlatform::NativeFiles() { return *parts_->native_files; }

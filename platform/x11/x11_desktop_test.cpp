@@ -1,7 +1,7 @@
 // The X11 desktop against the stand-in editor on a real (normally virtual) display: keys sent
 // with wait have been handled by the time the call returns, in order and none lost.
 
-#include "platform/posix/x11_desktop.h"
+#include "platform/x11/x11_desktop.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -39,9 +39,8 @@ class X11DesktopTest : public ::testing::Test {
     fs::create_directories(scratch_);
     StartRequest request;
     request.program = (fs::path(VEXA_BINARY_DIR) / "standin-editor").string();
-    request.native_path = true;
     request.environment = {{"STANDIN_EDITOR_LOG", log().string()}, {"STANDIN_EDITOR_FAIL", ""}};
-    auto started = processes_.Start(request);
+    auto started = processes_.StartNative(request);
     ASSERT_TRUE(started.ok()) << started.error().reason;
     editor_ = std::move(started.value());
     desktop_ = MakeX11Desktop();

@@ -1,10 +1,11 @@
-#include "ui/duplicate_instance.h"
+// A second start while one runs: through start-up on the in-memory platform.
+
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "app/startup.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_platform.h"
 

@@ -1,0 +1,65 @@
+#include "app/import.h"
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "base/program_title.h"
+#include "editor/editor_run.h"
+#include "editor/volume.h"
+#include "index/program_index.h"
+#include "scan/header_analysis.h"
+#include "scan/line_scanner.h"
+
+namespace vexa {
+namespace {
+
+std::string WithoutTrailingBlanks(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+// The report of a source that cannot be read: "File Error  (n)  ProgramId".
+void ReportScanError(platform::MessageBoxes& messages, int number, std::string_view ProgramId) {
+  const std::string text =
+      "File Error  (" + std::to_string(number) + ")  " + std::string(ProgramId);
+  messages.Show(text, ProgramTitle, platform::box::kOkOnly | platform::box::kExclamation);
+}
+
+}  // namespace
+
+ExitStatus RunImport(Context& ctx, std::string_view command_text) {
+  const platform::Platform& services = ctx.platform;
+  const HostSettings settings = ctx.Settings();
+  std::string source_dir = settings.ReadHostSetting("CNC90", "DIRSOR");
+  if (source_dir.empty() || source_dir.back() != '\\') source_dir += '\\';
+  settings.WriteHostSetting("edigraf-exec", "FileIn", "");
+  settings.WriteHostSetting("edigraf-exec", "FileOut", "");
+
+  const std::string ProgramId(command_text);
+  LineScanner scanner(services.files);
+  scanner.SetFileName(MakeSourcePath(source_dir, command_text));
+  HeaderInfo header;
+  HeaderScanEvents events(header);
+  scanner.Run(events);
+  if (events.failed()) {
+    ReportScanError(services.messages, scanner.ErrorNumber(), ProgramId);
+    return kExitScanError;
+  }
+
+  // The programs for the editor run: this import's one.
+  const std::vector<std::string> ProgramQueue{WithoutTrailingBlanks(ProgramId)};
+  const IndexOutcome index = UpdateProgramIndex(services.files, services.messages,
+                                                services.clock.Today(), ProgramId, header);
+  if (index == IndexOutcome::kIoError) return kExitIndexIoError;
+
+  VolumeSwitch volume_switch(services.volume);
+  const EditorServices editor{services.desktop, services.processes, services.clock,
+                              services.messages, volume_switch};
+  const EditorOutcome edited =
+      DriveEditor(editor, settings, ctx.HostDir, ProgramQueue, SelectedEditorMode(ctx));
+  if (index == IndexOutcome::kDamaged) return kExitIndexDamaged;
+  return edited == EditorOutcome::kAllSaved ? kExitOk : kExitEditorIncomplete;
+}
+
+}  // namespace vexa
