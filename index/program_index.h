@@ -16,8 +16,10 @@ namespace vexa {
 inline constexpr std::string_view IndexPath = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
 
 // Queues ProgramId for the editor run and writes its record into the index, in name order,
-// replacing an older record of the same name. Returns kExitOk, kExitIndexDamaged (reported;
-// the import goes on) or kExitIndexIoError (reported; the import ends).
+// replacing an older record of the same name. The whole update holds the index's exclusive
+// lock, taken right after the open (waiting a bounded time for another holder). Returns
+// kExitOk, kExitIndexDamaged (reported; the import goes on) or kExitIndexIoError (reported:
+// the index could not be opened, locked, read or written; the import ends).
 ExitStatus UpdateProgramIndex(Context& ctx);
 
 // What AddOrReplaceRecord did to the file.

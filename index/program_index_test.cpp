@@ -114,6 +114,13 @@ TEST(UpdateProgramIndexTest, AddsOrReplacesInNameOrder) {
     for (int slot : c.layout) expected.push_back(slot == kNew ? f.NewRecord() : old.at(slot));
     EXPECT_EQ(f.Index(), Concat(expected));
     EXPECT_EQ(WrittenSlots(f.fake.log), c.writes);
+    // The whole update runs under the index's lock, taken right after the open.
+    const std::string key = platform::fake::FakeFileSystem::Key(IndexPath);
+    auto opened = std::find(f.fake.log.begin(), f.fake.log.end(), "open-record " + key);
+    ASSERT_NE(opened, f.fake.log.end());
+    ASSERT_NE(opened + 1, f.fake.log.end());
+    EXPECT_EQ(*(opened + 1), "record-lock " + key + " 10000ms");
+    EXPECT_FALSE(f.fake.files.IsLocked(IndexPath));  // released at the close
     EXPECT_EQ(f.fake.log.back(), "record-close " + platform::fake::FakeFileSystem::Key(IndexPath));
     EXPECT_TRUE(f.fake.messages.shown.empty());
   }
@@ -144,15 +151,19 @@ TEST(UpdateProgramIndexTest, LeavesADamagedFileUntouched) {
 struct IoFailureCase {
   const char* what;
   bool fail_open;
+  bool fail_lock;  // another program holds the index's lock past the wait
   int fail_write_from;
   std::string text;
 };
 
 TEST(UpdateProgramIndexTest, ReportsAFileThatCannotBeOpenedOrWritten) {
   const IoFailureCase cases[] = {
-      {"open", true, 0,
+      {"open", true, false, 0,
        "Cannot open the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: Permission denied"},
-      {"write", false, 1,
+      {"lock", false, true, 0,
+       "Cannot lock the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: another program "
+       "holds a lock on it"},
+      {"write", false, false, 1,
        "Cannot write the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: No space left on "
        "device"},
   };
@@ -163,6 +174,10 @@ TEST(UpdateProgramIndexTest, ReportsAFileThatCannotBeOpenedOrWritten) {
     f.fake.files.Put(IndexPath, before);
     if (c.fail_open) {
       f.fake.files.FailPath(IndexPath, {ErrorKind::kAccessDenied, "Permission denied"});
+    }
+    if (c.fail_lock) {
+      f.fake.files.FailLock(IndexPath,
+                            {ErrorKind::kAccessDenied, "another program holds a lock on it"});
     }
     if (c.fail_write_from > 0) f.fake.files.FailRecordWriteFrom(c.fail_write_from);
     EXPECT_EQ(UpdateProgramIndex(f.ctx), kExitIndexIoError);

@@ -66,14 +66,30 @@ class FakeRecordFile : public RecordFile {
     return {};
   }
 
+  // One lock per file, as the system keeps it: a second open file of the same path that asks
+  // while the first holds it fails at once (an in-memory file has no one to wait for).
+  Status LockExclusive(std::chrono::milliseconds wait) override {
+    fs_.log_.push_back("record-lock " + key_ + " " + std::to_string(wait.count()) + "ms");
+    if (auto it = fs_.lock_failures_.find(key_); it != fs_.lock_failures_.end()) return it->second;
+    if (!holds_lock_ && fs_.locked_.count(key_) != 0) {
+      return Error{ErrorKind::kAccessDenied, "another program holds a lock on it"};
+    }
+    fs_.locked_.insert(key_);
+    holds_lock_ = true;
+    return {};
+  }
+
   Status Close() override {
     fs_.log_.push_back("record-close " + key_);
+    if (holds_lock_) fs_.locked_.erase(key_);
+    holds_lock_ = false;
     return {};
   }
 
  private:
   FakeFileSystem& fs_;
   std::string key_;
+  bool holds_lock_ = false;
 };
 
 std::string FakeFileSystem::Key(std::string_view path) {
@@ -96,6 +112,10 @@ void FakeFileSystem::AddDirectory(std::string_view path) { directories_.insert(K
 
 void FakeFileSystem::FailPath(std::string_view path, Error error) {
   failures_[Key(path)] = std::move(error);
+}
+
+void FakeFileSystem::FailLock(std::string_view path, Error error) {
+  lock_failures_[Key(path)] = std::move(error);
 }
 
 std::optional<Error> FakeFileSystem::Check(const std::string& key) const {
@@ -168,7 +188,8 @@ int FakeMessageBoxes::Show(std::string_view text, std::string_view caption, int 
   return (style & box::kButtonsMask) == box::kYesNo ? box::kAnswerNo : box::kAnswerOk;
 }
 
-bool FakeInstanceLock::Acquire() {
+bool FakeInstanceLock::Acquire(std::string_view dir) {
+  host_dir = std::string(dir);
   acquired = !other_instance_running;
   return acquired;
 }

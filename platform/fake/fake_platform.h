@@ -30,6 +30,10 @@ class FakeFileSystem : public FileSystem {
   void AddDirectory(std::string_view path);
   // Every operation on path fails with error (open, read, replace).
   void FailPath(std::string_view path, Error error);
+  // Locking a record file at path fails with error (another program holds its lock).
+  void FailLock(std::string_view path, Error error);
+  // Whether an open record file holds the lock of path.
+  bool IsLocked(std::string_view path) const { return locked_.count(Key(path)) != 0; }
   // The n-th record write from now on (counting from 1) fails, and every one after it.
   void FailRecordWriteFrom(int n) { fail_record_write_from_ = n; }
   // The file's own read blocks are at most this many bytes (to exercise block edges).
@@ -53,6 +57,8 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_;
   std::map<std::string, Error> failures_;
+  std::map<std::string, Error> lock_failures_;
+  std::set<std::string> locked_;
   std::optional<int> fail_record_write_from_;
   int record_writes_ = 0;
   std::size_t input_block_limit_ = 0;
@@ -95,7 +101,8 @@ class FakeInstanceLock : public InstanceLock {
  public:
   bool other_instance_running = false;
   bool acquired = false;
-  bool Acquire() override;
+  std::string host_dir;  // the folder the last Acquire was given
+  bool Acquire(std::string_view dir) override;
 };
 
 class FakeAppInfo : public AppInfo {
