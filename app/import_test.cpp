@@ -81,7 +81,7 @@ TEST_F(ImportTest, TouchesTheFilesInOrder) {
   auto first_record_write = std::find(touched.begin(), touched.end(), "record-write");
   touched.erase(first_record_write, touched.end());
   EXPECT_EQ(touched, (std::vector<std::string>{"replace", "replace", "replace", "open-input",
-                                               "open-record"}));
+                                               "open-record", "record-lock"}));
   // The index is closed before the editor run starts the editor.
   auto closed = std::find(fake_.log.begin(), fake_.log.end(),
                           std::string("record-close ") + "C:\\WINNER90\\MOD1\\SORG\\INDICE.PRG");

@@ -63,13 +63,14 @@ int SelectedEditorMode(const Context& ctx) {
 }
 
 StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
-  if (!ctx.platform.instance.Acquire()) {
+  // The lock is the host installation's, so its folder comes first (reading no file).
+  ctx.HostDir = MakeHostDir(ctx.platform.app.ExecutableDir());
+  if (!ctx.platform.instance.Acquire(ctx.HostDir)) {
     ActivatePreviousInstance(ctx.platform.desktop);
     return {false, kExitOtherInstance};
   }
 
   std::string command_text = UpperAnsiText(argument_text);
-  ctx.HostDir = MakeHostDir(ctx.platform.app.ExecutableDir());
   ctx.HostIniPath = ctx.HostDir + "TPA.INI";
   ctx.editor_mode.SetChangeHandler([&ctx](int index) { StoreEditorMode(ctx, index); });
   RestoreEditorMode(ctx);

@@ -117,6 +117,8 @@ TEST_F(StartupTest, HostDirComesFromTheProgramFolderInsideTheHostTree) {
   Run("-INIT1");
   EXPECT_EQ(ctx_->HostDir, "D:\\Winner90\\Tools\\");
   EXPECT_EQ(ctx_->HostIniPath, "D:\\Winner90\\Tools\\TPA.INI");
+  // The instance lock is the installation's: it is keyed by that folder.
+  EXPECT_EQ(fake_.instance.host_dir, "D:\\Winner90\\Tools\\");
   EXPECT_TRUE(fake_.files.Get("D:\\Winner90\\Tools\\TPA.INI").has_value());
   EXPECT_FALSE(fake_.files.Get(kIni).has_value());
 }

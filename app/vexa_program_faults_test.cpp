@@ -1,8 +1,10 @@
 // The built vexa program, on a scratch copy of the sample host installation, meets an index it
 // may not write, a missing index folder, a full disk, and a source that has vanished or is a
-// folder: each gets a clear message and its own non-zero exit status, and nothing is lost.
+// folder or a FIFO: each gets a clear message and its own non-zero exit status, and nothing is
+// lost.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -140,6 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const fs::path& prefix, std::string&) {
                     fs::remove(prefix / kBracket);
                     fs::create_directory(prefix / kBracket);
+                  },
+                  2, "Vexa: File Error  (75)  3BRACKET"},
+        // A FIFO without a writer: opened without waiting, and refused like a folder.
+        FaultCase{"SourceIsAFifo",
+                  [](const fs::path& prefix, std::string&) {
+                    fs::remove(prefix / kBracket);
+                    ASSERT_EQ(mkfifo((prefix / kBracket).c_str(), 0600), 0);
                   },
                   2, "Vexa: File Error  (75)  3BRACKET"}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return param.param.name; });

@@ -12,7 +12,7 @@ namespace vexa {
 enum class ErrorKind {
   kNotFound,      // no such file, directory, drive or key
   kAccessDenied,  // no right to read or write
-  kIsDirectory,   // a directory where a file was expected
+  kIsDirectory,   // a directory (or a device, a FIFO) where a regular file was expected
   kNoSpace,       // the disk or a quota is full
   kIo,            // the device failed
   kInvalid,       // the request itself was malformed

@@ -1,5 +1,6 @@
 #include "index/program_index.h"
 
+#include <chrono>
 #include <string>
 
 #include "base/program_title.h"
@@ -9,6 +10,10 @@ namespace vexa {
 namespace {
 
 using platform::RecordFile;
+
+// How long an import waits for another program (another import, the host) to finish with the
+// index before it gives up and reports it.
+constexpr std::chrono::milliseconds kIndexLockWait{10000};
 
 constexpr std::string_view kDamagedText = "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!";
 
@@ -61,6 +66,9 @@ class WatchedRecordFile : public RecordFile {
   Status MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by) override {
     return Watch(file_.MoveUp(from, length, by), "write");
   }
+  Status LockExclusive(std::chrono::milliseconds wait) override {
+    return Watch(file_.LockExclusive(wait), "lock");
+  }
   Status Close() override { return Watch(file_.Close(), "close"); }
   std::string_view failed_action() const { return failed_action_; }
 
@@ -111,6 +119,12 @@ IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBo
   auto opened = files.OpenRecordFile(IndexPath);
   if (!opened) return ReportIoError(messages, "open", opened.error());
   WatchedRecordFile file(**opened);
+  // The update is serialised on the index itself, from the read of its length to the last
+  // write: two imports at once (other users, other prefixes, one host tree) never interleave.
+  if (Status locked = file.LockExclusive(kIndexLockWait); !locked) {
+    (void)file.Close();
+    return ReportIoError(messages, "lock", locked.error());
+  }
   Result<IndexChange> change = AddOrReplaceRecord(file, ProgramId, record);
   if (!change) {
     const std::string action(file.failed_action());

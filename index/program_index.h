@@ -24,8 +24,10 @@ enum class IndexOutcome {
 };
 
 // Writes the record of ProgramId, dated today, with the header facts into the index at
-// IndexPath, in name order, replacing an older record of the same name. Failures are reported
-// in a message box.
+// IndexPath, in name order, replacing an older record of the same name. The whole update holds
+// the index's exclusive lock, taken right after the open (waiting a bounded time for another
+// holder). Failures (the index could not be opened, locked, read or written) are reported in a
+// message box.
 IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
                                 const platform::LocalDate& today, std::string_view ProgramId,
                                 const HeaderInfo& header);

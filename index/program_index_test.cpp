@@ -119,6 +119,13 @@ TEST(UpdateProgramIndexTest, AddsOrReplacesInNameOrder) {
     for (int slot : c.layout) expected.push_back(slot == kNew ? f.NewRecord() : old.at(slot));
     EXPECT_EQ(f.Index(), Concat(expected));
     EXPECT_EQ(WrittenSlots(f.fake.log), c.writes);
+    // The whole update runs under the index's lock, taken right after the open.
+    const std::string key = platform::fake::FakeFileSystem::Key(IndexPath);
+    auto opened = std::find(f.fake.log.begin(), f.fake.log.end(), "open-record " + key);
+    ASSERT_NE(opened, f.fake.log.end());
+    ASSERT_NE(opened + 1, f.fake.log.end());
+    EXPECT_EQ(*(opened + 1), "record-lock " + key + " 10000ms");
+    EXPECT_FALSE(f.fake.files.IsLocked(IndexPath));  // released at the close
     EXPECT_EQ(f.fake.log.back(), "record-close " + platform::fake::FakeFileSystem::Key(IndexPath));
     EXPECT_TRUE(f.fake.messages.shown.empty());
   }
@@ -146,15 +153,19 @@ TEST(UpdateProgramIndexTest, LeavesADamagedFileUntouched) {
 struct IoFailureCase {
   const char* what;
   bool fail_open;
+  bool fail_lock;  // another program holds the index's lock past the wait
   bool fail_write;
   std::string text;
 };
 
 TEST(UpdateProgramIndexTest, ReportsAFileThatCannotBeOpenedOrWritten) {
   const IoFailureCase cases[] = {
-      {"open", true, false,
+      {"open", true, false, false,
        "Cannot open the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: Permission denied"},
-      {"write", false, true,
+      {"lock", false, true, false,
+       "Cannot lock the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: another program "
+       "holds a lock on it"},
+      {"write", false, false, true,
        "Cannot write the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: No space left on "
        "device (injected at step 1)"},
   };
@@ -164,6 +175,12 @@ TEST(UpdateProgramIndexTest, ReportsAFileThatCannotBeOpenedOrWritten) {
     const std::string before = OldRecord("A100") + OldRecord("B200");
     f.fake.files.Put(IndexPath, before);
     if (c.fail_open) f.files.FailPath(IndexPath, {ErrorKind::kAccessDenied, "Permission denied"});
+    // Another open of the index holds its lock all along.
+    auto holder = f.fake.files.OpenRecordFile(IndexPath);
+    ASSERT_TRUE(holder.ok());
+    if (c.fail_lock) {
+      ASSERT_TRUE((*holder)->LockExclusive(std::chrono::milliseconds(0)).ok());
+    }
     if (c.fail_write) f.files.InterruptAt(1, platform::fake::Interruption::kFail);
     EXPECT_EQ(f.Update(), IndexOutcome::kIoError);
     ASSERT_EQ(f.fake.messages.shown.size(), 1U);

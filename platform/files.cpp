@@ -4,6 +4,8 @@
 
 namespace vexa::platform {
 
+Status RecordFile::LockExclusive(std::chrono::milliseconds /*wait*/) { return {}; }
+
 Status RecordFile::MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by) {
   if (length == 0 || by == 0) return {};
   if (from + by + length > Size()) return Error{ErrorKind::kInvalid, "move beyond the end"};

@@ -3,6 +3,7 @@
 // ("C:\Winner90\TPA.INI", "\SRG\00\7", "D:/CNC/x") at this boundary; callers never see
 // where the bytes really live.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,11 +22,21 @@ class InputFile {
   virtual Result<std::size_t> Read(std::span<char> out) = 0;
 };
 
-// A file of fixed-length records, open for reading and writing.
+// A file of fixed-length records, open for reading and writing. Other programs may change the
+// file while it is open: a backend reads and writes through the system's file calls (never a
+// memory mapping, which a shortened file would turn into a crash), and a read that finds the
+// file shorter than Size() fails.
 class RecordFile {
  public:
   virtual ~RecordFile() = default;
+  // The length as this open file knows it: at the open, after LockExclusive, and as its own
+  // writes change it.
   virtual std::uint64_t Size() const = 0;
+  // Takes an exclusive lock of the whole file for this open file, waiting up to `wait` while
+  // another holder has it; fails after that wait (or when the system cannot lock the file).
+  // The lock lasts until Close. Size() is read anew once the lock is held. A file that no
+  // other program can see (in memory) needs no lock; a backend for real files overrides this.
+  virtual Status LockExclusive(std::chrono::milliseconds wait);
   // Reads exactly out.size() bytes at offset; reading past the end is an error.
   virtual Status Read(std::uint64_t offset, std::span<char> out) = 0;
   // Writes data at offset; writing at the end (offset == Size()) grows the file.
@@ -67,13 +78,17 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The whole content of a file.
+  // The whole content of a file. Only a regular file is read: a FIFO or a device is refused
+  // (kIsDirectory, like a folder) and never waited on.
   virtual Result<std::string> ReadFile(std::string_view path) = 0;
   // Replaces a file whole, atomically: the new content is written beside it and renamed over
   // it, so a reader sees either the old file or the new one. Follows a symbolic link to its
   // target and keeps the target's permissions. Creates the file when missing (not its folder).
+  // Only a regular file is replaced: anything else (a device, a FIFO) is refused, and so is a
+  // file this user may not write (read-only), which stays as it is. Temporary files that an
+  // earlier replacement of the same file left behind (killed midway) are removed.
   virtual Status ReplaceWhole(std::string_view path, std::string_view content) = 0;
-  // Opens a file for reading from its start.
+  // Opens a file for reading from its start; only a regular file, as for ReadFile.
   virtual Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) = 0;
   // Opens a file of records for reading and writing; creates it empty when missing.
   virtual Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) = 0;

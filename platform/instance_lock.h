@@ -1,16 +1,18 @@
 #pragma once
 // The rule that one host installation runs one instance of the program at a time.
 
-#include <memory>
+#include <string_view>
 
 namespace vexa::platform {
 
 class InstanceLock {
  public:
   virtual ~InstanceLock() = default;
-  // Takes the installation's instance lock for the rest of this process's life. Returns false
-  // when another running instance holds it.
-  virtual bool Acquire() = 0;
+  // Takes the instance lock of the host installation in host_dir (a host path, as the program
+  // names the folder of TPA.INI) for the rest of this process's life. Returns false when
+  // another running instance holds it. The installation is told by its folder, however it is
+  // reached: the backend resolves host_dir and keys the lock by the folder's canonical path.
+  virtual bool Acquire(std::string_view host_dir) = 0;
 };
 
 }  // namespace vexa::platform

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/ansi_text.h"
+#include "base/ansi_unicode.h"
 
 namespace vexa::platform {
 namespace {
@@ -178,6 +179,129 @@ std::string DeleteLine(std::string_view text, const Line& line) {
   return out;
 }
 
+// How a profile file's bytes hold its text. As the Windows profile functions do, a file that
+// starts with a UTF-16 LE byte-order mark is read and written as UTF-16; one that starts with
+// a UTF-8 mark is UTF-8 text; anything else is ANSI text as it stands. The mark is kept.
+enum class ProfileEncoding { kAnsi, kUtf8, kUtf16Le };
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+
+// A profile file's text for the engine: ANSI bytes as they are, or for a marked file the
+// UTF-8 form of what follows the mark (UTF-16 turned into UTF-8 in a form that keeps even a
+// lone surrogate, so that writing it back gives the same bytes). tail: the odd last byte of a
+// UTF-16 file, kept as it is.
+struct DecodedProfile {
+  ProfileEncoding encoding = ProfileEncoding::kAnsi;
+  std::string text;
+  std::string tail;
+};
+
+void AppendUnit(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string Utf16LeToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  auto unit = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  };
+  const std::size_t units = bytes.size() / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 &&
+        unit(i + 1) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+      ++i;
+    }
+    AppendUnit(out, c);  // a lone surrogate as its own three bytes
+  }
+  return out;
+}
+
+void AppendUtf16Le(std::string& out, char32_t unit) {
+  out += static_cast<char>(unit & 0xFF);
+  out += static_cast<char>((unit >> 8) & 0xFF);
+}
+
+std::string Utf8ToUtf16Le(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    bool whole = i + length <= text.size() && lead < 0xF8 && (lead < 0x80 || lead >= 0xC0);
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      whole = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (!whole) {  // not UTF-8 (never made by this engine): one "?" for the byte
+      AppendUtf16Le(out, '?');
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      AppendUtf16Le(out, 0xD800 + ((c - 0x10000) >> 10));
+      AppendUtf16Le(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      AppendUtf16Le(out, c);
+    }
+    i += length;
+  }
+  return out;
+}
+
+DecodedProfile DecodeProfile(std::string bytes) {
+  std::string_view view(bytes);
+  if (view.starts_with(kUtf16LeMark)) {
+    view.remove_prefix(kUtf16LeMark.size());
+    return {ProfileEncoding::kUtf16Le, Utf16LeToUtf8(view),
+            std::string(view.substr(view.size() - view.size() % 2))};
+  }
+  if (view.starts_with(kUtf8Mark)) {
+    return {ProfileEncoding::kUtf8, std::string(view.substr(kUtf8Mark.size())), {}};
+  }
+  return {ProfileEncoding::kAnsi, std::move(bytes), {}};
+}
+
+std::string EncodeProfile(const DecodedProfile& profile, std::string_view text) {
+  switch (profile.encoding) {
+    case ProfileEncoding::kUtf16Le:
+      return std::string(kUtf16LeMark) + Utf8ToUtf16Le(text) + profile.tail;
+    case ProfileEncoding::kUtf8:
+      return std::string(kUtf8Mark) + std::string(text);
+    case ProfileEncoding::kAnsi:
+      break;
+  }
+  return std::string(text);
+}
+
+// The program's ANSI names and values in the file's text, and back.
+std::string ToFileText(ProfileEncoding encoding, std::string_view ansi) {
+  return encoding == ProfileEncoding::kAnsi ? std::string(ansi) : AnsiToUtf8(ansi);
+}
+std::string FromFileText(ProfileEncoding encoding, std::string_view text) {
+  return encoding == ProfileEncoding::kAnsi ? std::string(text) : Utf8ToAnsi(text);
+}
+
 }  // namespace
 
 std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
@@ -204,9 +328,13 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
 
 std::optional<std::string> ReadProfileValue(FileSystem& files, std::string_view path,
                                             std::string_view section, std::string_view key) {
-  Result<std::string> text = files.ReadFile(path);
-  if (!text.ok()) return std::nullopt;
-  return FindProfileValue(text.value(), section, key);
+  Result<std::string> read = files.ReadFile(path);
+  if (!read.ok()) return std::nullopt;
+  const DecodedProfile profile = DecodeProfile(std::move(read).value());
+  std::optional<std::string> value = FindProfileValue(
+      profile.text, ToFileText(profile.encoding, section), ToFileText(profile.encoding, key));
+  if (!value) return std::nullopt;
+  return FromFileText(profile.encoding, *value);
 }
 
 Status WriteProfileValue(FileSystem& files, std::string_view path, std::string_view section,
@@ -215,10 +343,13 @@ Status WriteProfileValue(FileSystem& files, std::string_view path, std::string_v
   bool missing = !read.ok() && read.error().kind == ErrorKind::kNotFound;
   // A file that exists but cannot be read is left alone rather than replaced by a new one.
   if (!read.ok() && !missing) return read.status();
-  std::string old_text = missing ? std::string() : std::move(read).value();
-  std::string new_text = SetProfileValue(old_text, section, key, value);
-  if (new_text == old_text) return {};  // nothing changes (a missing file stays missing)
-  return files.ReplaceWhole(path, new_text);
+  const DecodedProfile profile = DecodeProfile(missing ? std::string() : std::move(read).value());
+  std::optional<std::string> file_value;
+  if (value) file_value = ToFileText(profile.encoding, *value);
+  std::string new_text = SetProfileValue(profile.text, ToFileText(profile.encoding, section),
+                                         ToFileText(profile.encoding, key), file_value);
+  if (new_text == profile.text) return {};  // nothing changes (a missing file stays missing)
+  return files.ReplaceWhole(path, EncodeProfile(profile, new_text));
 }
 
 }  // namespace vexa::platform

@@ -26,11 +26,18 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
 std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
                             std::optional<std::string_view> value);
 
-// FindProfileValue on the file at path; nullopt also when the file is missing or unreadable.
+// The file at path is read as the Windows profile functions read it: a file that starts with
+// a UTF-16 LE byte-order mark holds UTF-16 text, one that starts with a UTF-8 mark UTF-8 text,
+// any other ANSI text. Names and values are ANSI text on the program's side.
+
+// FindProfileValue on the file at path; nullopt also when the file is missing or unreadable
+// (a FIFO, a device).
 std::optional<std::string> ReadProfileValue(FileSystem& files, std::string_view path,
                                             std::string_view section, std::string_view key);
 
-// SetProfileValue on the file at path (a missing file counts as empty), replacing it whole.
+// SetProfileValue on the file at path (a missing file counts as empty), replacing it whole in
+// its own encoding, byte-order mark and every other byte kept. A file that exists but cannot
+// be read is not replaced: the write fails.
 Status WriteProfileValue(FileSystem& files, std::string_view path, std::string_view section,
                          std::string_view key, std::optional<std::string_view> value);
 

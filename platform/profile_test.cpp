@@ -173,6 +173,65 @@ TEST_F(ProfileFileTest, UnchangedContentAndDeletingFromAMissingFileWriteNothing)
   EXPECT_EQ(files.Get("C:\\Winner90\\OTHER.INI"), nullopt);
 }
 
+// UTF-16 LE bytes of a text (a byte-order mark only where the text has one).
+std::string Utf16(std::u16string_view text) {
+  std::string bytes;
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// A value as a read gives it back: without the blanks around it.
+std::string TrimmedForRead(std::string value) {
+  value.erase(0, value.find_first_not_of(' '));
+  value.erase(value.find_last_not_of(' ') + 1);
+  return value;
+}
+
+// A file marked as UTF-16 LE or UTF-8 is read in its encoding and written back in it, the mark
+// and every byte the write does not concern kept; the program's side stays ANSI.
+TEST_F(ProfileFileTest, MarkedFilesAreReadAndWrittenInTheirOwnEncoding) {
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* section;
+    const char* key;
+    std::string value;  // ANSI, written and then read back
+    std::string after;
+  };
+  const Case cases[] = {
+      {"UTF-8 mark before the section", "\xEF\xBB\xBF[VEXA]\r\nLastUp=5\r\n", "VEXA", "LastUp", "0",
+       "\xEF\xBB\xBF[VEXA]\r\nLastUp=0\r\n"},
+      {"UTF-8 text: ANSI value stored as UTF-8",
+       "\xEF\xBB\xBF; \xC3\xA9t\xC3\xA9\n[CNC90]\nDIRSOR=D:\\\n", "cnc90", "dirsor", "D:\\\xC9\\",
+       "\xEF\xBB\xBF; \xC3\xA9t\xC3\xA9\n[CNC90]\nDIRSOR=D:\\\xC3\x89\\\n"},
+      {"UTF-16: a key changed in place",
+       Utf16(u"\uFEFF[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n; \u00E9t\u00E9 \U0001F600\r\n[VEXA]\r\n"
+             u"LastUp=5\r\n"),
+       "VEXA", "LastUp", "0",
+       Utf16(u"\uFEFF[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n; \u00E9t\u00E9 \U0001F600\r\n[VEXA]\r\n"
+             u"LastUp=0\r\n")},
+      {"UTF-16: a new section, in UTF-16", Utf16(u"\uFEFF[CNC90]\r\nDIRSOR=D:\\\r\n"),
+       "edigraf-edit", "PincoPalla", "\xC9",
+       Utf16(u"\uFEFF[CNC90]\r\nDIRSOR=D:\\\r\n[edigraf-edit]\r\nPincoPalla=\u00C9\r\n")},
+      {"UTF-16: a lone surrogate and an odd last byte kept",
+       Utf16(u"\uFEFF; \xD800 x\n[VEXA]\nHideW90= 1\n") + "\x41", "VEXA", "HideW90", " 2",
+       Utf16(u"\uFEFF; \xD800 x\n[VEXA]\nHideW90= 2\n") + "\x41"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.Put(kPath, c.before);
+    ASSERT_TRUE(WriteProfileValue(files, kPath, c.section, c.key, c.value).ok());
+    EXPECT_EQ(files.Get(kPath), c.after);
+    EXPECT_EQ(ReadProfileValue(files, kPath, c.section, c.key), TrimmedForRead(c.value));
+  }
+  // A value of a UTF-16 file that the code page lacks reads as "?", as the ANSI functions give.
+  files.Put(kPath, Utf16(u"\uFEFF[CNC90]\r\nDIRSOR=D:\\\u4E2D\\\r\n"));
+  EXPECT_EQ(ReadProfileValue(files, kPath, "CNC90", "DIRSOR"), "D:\\?\\");
+}
+
 TEST_F(ProfileFileTest, AnUnreadableFileIsNotReplaced) {
   files.Put(kPath, "[VEXA]\nLastUp=0\n");
   faulty.FailPath(kPath, Error{ErrorKind::kAccessDenied, "Permission denied"});

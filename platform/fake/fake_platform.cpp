@@ -65,14 +65,29 @@ class FakeRecordFile : public RecordFile {
     return {};
   }
 
+  // One lock per file, as the system keeps it: a second open file of the same path that asks
+  // while the first holds it fails at once (an in-memory file has no one to wait for).
+  Status LockExclusive(std::chrono::milliseconds wait) override {
+    fs_.log_.push_back("record-lock " + key_ + " " + std::to_string(wait.count()) + "ms");
+    if (!holds_lock_ && fs_.locked_.count(key_) != 0) {
+      return Error{ErrorKind::kAccessDenied, "another program holds a lock on it"};
+    }
+    fs_.locked_.insert(key_);
+    holds_lock_ = true;
+    return {};
+  }
+
   Status Close() override {
     fs_.log_.push_back("record-close " + key_);
+    if (holds_lock_) fs_.locked_.erase(key_);
+    holds_lock_ = false;
     return {};
   }
 
  private:
   FakeFileSystem& fs_;
   std::string key_;
+  bool holds_lock_ = false;
 };
 
 std::string FakeFileSystem::Key(std::string_view path) {
@@ -186,7 +201,8 @@ Status FakeDisplay::Check() {
   return Error{ErrorKind::kUnavailable, "no display"};
 }
 
-bool FakeInstanceLock::Acquire() {
+bool FakeInstanceLock::Acquire(std::string_view dir) {
+  host_dir = std::string(dir);
   acquired = !other_instance_running;
   return acquired;
 }

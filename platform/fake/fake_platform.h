@@ -31,6 +31,8 @@ class FakeFileSystem : public FileSystem {
   // drive's root, exist anyway). A file can be made only in a folder that exists, and a
   // folder's own path opens as a directory.
   void AddDirectory(std::string_view path);
+  // Whether an open record file holds the lock of path.
+  bool IsLocked(std::string_view path) const { return locked_.count(Key(path)) != 0; }
   // The file's own read blocks are at most this many bytes (to exercise block edges).
   void SetInputBlockLimit(std::size_t bytes) { input_block_limit_ = bytes; }
 
@@ -51,6 +53,7 @@ class FakeFileSystem : public FileSystem {
   EventLog& log_;
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_;
+  std::set<std::string> locked_;
   std::size_t input_block_limit_ = 0;
 };
 
@@ -91,7 +94,8 @@ class FakeInstanceLock : public InstanceLock {
  public:
   bool other_instance_running = false;
   bool acquired = false;
-  bool Acquire() override;
+  std::string host_dir;  // the folder the last Acquire was given
+  bool Acquire(std::string_view dir) override;
 };
 
 class FakeDisplay : public DisplayProbe {

@@ -31,6 +31,11 @@ class FaultyRecordFile : public RecordFile {
     return files_.Interrupt();
   }
 
+  Status LockExclusive(std::chrono::milliseconds wait) override {
+    if (files_.crashed_) return FaultyFileSystem::Dead();
+    return inner_->LockExclusive(wait);
+  }
+
   // Also after a crash: the system closes the files of a process that dies.
   Status Close() override { return inner_->Close(); }
 

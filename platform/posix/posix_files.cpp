@@ -1,18 +1,22 @@
 #include "platform/posix/posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <limits>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/posix/posix_errors.h"
 
@@ -30,6 +34,20 @@ Error SystemError(int error_number, const std::string& shown) {
 // In an error about another path than the one asked for: that path, when paths are shown.
 std::string NameInstead(const std::string& shown, const std::string& path) {
   return shown.empty() ? std::string() : path;
+}
+
+// A FIFO, a device, a socket where a file was expected: refused like a folder (never opened
+// for blocking reads, never replaced by a plain file).
+Error NotRegularError(const std::string& shown) {
+  return Error{ErrorKind::kIsDirectory, shown.empty() ? std::string("Not a regular file")
+                                                      : "Not a regular file (" + shown + ")"};
+}
+
+// A file that ends before the length it had: another program has shortened it.
+Error ShortenedError(const std::string& shown) {
+  std::string reason = "the file ended early: damaged, or shortened by another program";
+  if (!shown.empty()) reason += " (" + shown + ")";
+  return Error{ErrorKind::kIo, std::move(reason)};
 }
 
 // Owns one open file descriptor.
@@ -61,13 +79,23 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// Opens path for reading; a folder is refused with "Is a directory".
+// Opens path for reading. Only a regular file is opened: a folder is refused with "Is a
+// directory", a FIFO or a device (which could block the read for ever, or never end) as not a
+// regular file. The open itself does not block (a FIFO without a writer would), and the
+// file's kind is checked again on the open descriptor, in case the name changed in between.
 Result<Descriptor> OpenForReading(const std::string& path, const std::string& shown) {
-  Descriptor fd(OpenRetrying(path, O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return SystemError(errno, shown);
   struct stat info;
+  if (stat(path.c_str(), &info) != 0) return SystemError(errno, shown);
+  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, shown);
+  if (!S_ISREG(info.st_mode)) return NotRegularError(shown);
+  Descriptor fd(OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return SystemError(errno, shown);
   if (fstat(fd.get(), &info) != 0) return SystemError(errno, shown);
   if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, shown);
+  if (!S_ISREG(info.st_mode)) return NotRegularError(shown);
+  // Reads of a regular file never wait anyway; the flag goes so that they behave as usual.
+  const int flags = fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) (void)fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
@@ -108,24 +136,43 @@ class PosixInputFile : public InputFile {
   std::string shown_;
 };
 
-// A file of records served from a shared memory mapping of the whole file: reading or writing
-// a record inside the file is a memcpy, with no system call per record, and only changes
-// blocks the file already has, so it cannot fail for a full disk; growing goes through pwrite,
-// which can, and then the mapping follows. Moves go a page at a time through the descriptor.
-// (Like any mapping, this assumes no other program shortens the file while it is open.)
-class MappedRecordFile : public RecordFile {
- public:
-  MappedRecordFile(Descriptor fd, std::string shown)
-      : fd_(std::move(fd)), shown_(std::move(shown)) {}
-  ~MappedRecordFile() override { (void)Close(); }
-
-  // Maps the file's current content (an empty file is mapped once it grows).
-  Status MapExisting(std::size_t size) {
-    if (size == 0) return {};
-    if (Status status = Remap(size); !status.ok()) return status;
-    size_ = size;
-    return {};
+// Reads or writes exactly the bytes asked for at offset through the descriptor. A read that
+// meets the end of the file early fails: another program has shortened the file.
+Status ReadAt(int fd, std::uint64_t offset, std::span<char> out, const std::string& shown) {
+  for (std::size_t done = 0; done < out.size();) {
+    ssize_t count =
+        pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return SystemError(errno, shown);
+    if (count == 0) return ShortenedError(shown);
+    done += static_cast<std::size_t>(count);
   }
+  return {};
+}
+
+Status WriteAt(int fd, std::uint64_t offset, std::span<const char> data, const std::string& shown) {
+  for (std::size_t done = 0; done < data.size();) {
+    ssize_t count =
+        pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return SystemError(count < 0 ? errno : ENOSPC, shown);
+    done += static_cast<std::size_t>(count);
+  }
+  return {};
+}
+
+// A file of records read and written through its descriptor (pread, pwrite), never through a
+// memory mapping: another program may shorten the file while it is open (the host's own tools
+// do not take our lock), and a mapped page past the new end would end the process with
+// SIGBUS; a read through the descriptor meets the end instead and fails with a message.
+// Reads go through a read-ahead buffer, so a search that reads one record after the other
+// costs one system call per kReadAhead bytes; writes go straight to the file and into the
+// buffer, so it always shows what the file holds as far as this process knows.
+class DescriptorRecordFile : public RecordFile {
+ public:
+  DescriptorRecordFile(Descriptor fd, std::string shown, std::uint64_t size)
+      : fd_(std::move(fd)), shown_(std::move(shown)), size_(size) {}
+  ~DescriptorRecordFile() override { (void)Close(); }
 
   std::uint64_t Size() const override { return size_; }
 
@@ -134,35 +181,43 @@ class MappedRecordFile : public RecordFile {
     if (offset > size_ || out.size() > size_ - offset) {
       return Error{ErrorKind::kIo, "read past the end of the file"};
     }
-    if (!out.empty()) std::memcpy(out.data(), map_ + offset, out.size());
+    if (out.empty()) return {};
+    if (out.size() > kReadAhead) return ReadAt(fd_.get(), offset, out, shown_);
+    if (offset < buffer_begin_ || offset + out.size() > buffer_begin_ + buffer_.size()) {
+      if (Status status = Fill(offset, out.size()); !status.ok()) return status;
+    }
+    std::memcpy(out.data(), buffer_.data() + (offset - buffer_begin_), out.size());
     return {};
   }
 
   Status Write(std::uint64_t offset, std::span<const char> data) override {
     if (!fd_.valid()) return SystemError(EBADF, shown_);
     if (offset > size_) return Error{ErrorKind::kInvalid, "write beyond the end"};
-    std::size_t inside = std::min<std::size_t>(data.size(), size_ - offset);
-    if (inside < data.size()) {
-      if (Status status = Grow(data.subspan(inside)); !status.ok()) return status;
+    const std::uint64_t end = offset + data.size();
+    if (Status status = WriteAt(fd_.get(), offset, data, shown_); !status.ok()) {
+      // A write that grew the file and then failed is cut back, so that the file stays as it
+      // was; if even that fails, the old records are still all there, followed by part of the
+      // new one.
+      if (end > size_) (void)ftruncate(fd_.get(), static_cast<off_t>(size_));
+      buffer_.clear();
+      return status;
     }
-    if (inside > 0) std::memcpy(map_ + offset, data.data(), inside);
+    if (end > size_) size_ = end;
+    Mirror(offset, data);
     return {};
   }
 
-  // Moves through the descriptor, a page of the file at a time from the end downwards, not
-  // through the mapping: the system copies each page into the file whole, so a program killed
-  // midway stops between two pages, and on some machines (virtual ones) the first touch of each
-  // page of a fresh mapping costs more than copying it. The mapping sees every change, as the
-  // system keeps one cache of the file's pages for both.
+  // Moves a page of the file at a time from the end downwards: each pwrite copies a page into
+  // the file whole, so a program killed midway stops between two pages. The bytes to move are
+  // read kReadAhead at a time, downwards: every step reads below all that the steps before it
+  // wrote, so what was read ahead is still what the file holds.
   Status MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by) override {
     if (!fd_.valid()) return SystemError(EBADF, shown_);
     if (length == 0 || by == 0) return {};
     if (from + by + length > size_) return Error{ErrorKind::kInvalid, "move beyond the end"};
+    buffer_.clear();  // the move changes what the read-ahead buffer holds
     const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     page_.resize(static_cast<std::size_t>(page));
-    // The bytes to move are read kReadAhead at a time, downwards: every step reads below all
-    // that the steps before it wrote, so what was read ahead is still what the file holds.
-    constexpr std::uint64_t kReadAhead = std::uint64_t{64} << 10;
     window_.resize(static_cast<std::size_t>(kReadAhead));
     std::uint64_t window_begin = 0;
     std::uint64_t window_end = 0;
@@ -171,117 +226,126 @@ class MappedRecordFile : public RecordFile {
         window_end = offset + out.size();
         window_begin = window_end - std::min(window_end - from, kReadAhead);
         const std::span<char> window(window_.data(), window_end - window_begin);
-        if (Status status = ReadAt(window_begin, window); !status.ok()) return status;
+        if (Status status = ReadAt(fd_.get(), window_begin, window, shown_); !status.ok()) {
+          return status;
+        }
       }
       std::memcpy(out.data(), window_.data() + (offset - window_begin), out.size());
       return {};
     };
-    return MoveUpInSteps(
-        from, length, by, 0, page, page_, read,
-        [this](std::uint64_t offset, std::span<const char> data) { return WriteAt(offset, data); });
+    return MoveUpInSteps(from, length, by, 0, page, page_, read,
+                         [this](std::uint64_t offset, std::span<const char> data) {
+                           return WriteAt(fd_.get(), offset, data, shown_);
+                         });
+  }
+
+  // An open-file-description lock (F_OFD_SETLK) of the whole file, however long it grows: it
+  // belongs to this open file, not to the process, so two opens conflict even within one
+  // process, and it goes when the file is closed. It is the kind of lock Wine takes for a
+  // Windows program's LockFileEx, so the host's own programs see it too. Where the system
+  // has no such locks, a process-wide one (F_SETLK) stands in.
+  Status LockExclusive(std::chrono::milliseconds wait) override {
+    if (!fd_.valid()) return SystemError(EBADF, shown_);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    int command = F_OFD_SETLK;
+    for (;;) {
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      whole.l_start = 0;
+      whole.l_len = 0;  // to the end, wherever it is
+      if (fcntl(fd_.get(), command, &whole) == 0) break;
+      const int error_number = errno;
+      if (error_number == EINTR) continue;
+      if (error_number == EINVAL && command == F_OFD_SETLK) {
+        command = F_SETLK;
+        continue;
+      }
+      if (error_number != EAGAIN && error_number != EACCES) {
+        return SystemError(error_number, shown_);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return Error{ErrorKind::kAccessDenied,
+                     "another program holds a lock on it (waited " + std::to_string(wait.count()) +
+                         " ms)" + (shown_.empty() ? std::string() : " (" + shown_ + ")")};
+      }
+      std::this_thread::sleep_for(kLockRetry);
+    }
+    // Whoever held the lock may have changed the file: its length is read anew, and nothing
+    // read before counts.
+    struct stat info;
+    if (fstat(fd_.get(), &info) != 0) return SystemError(errno, shown_);
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    buffer_.clear();
+    return {};
   }
 
   Status Close() override {
     if (!fd_.valid()) return {};
-    int error_number = 0;
-    if (map_ != nullptr && munmap(map_, size_) != 0) error_number = errno;
-    map_ = nullptr;
-    if (fd_.Close() != 0 && error_number == 0) error_number = errno;
-    if (error_number != 0) return SystemError(error_number, shown_);
+    buffer_.clear();
+    if (fd_.Close() != 0) return SystemError(errno, shown_);
     return {};
   }
 
  private:
-  // Appends tail at the end of the file and maps the longer file. On any failure the file is
-  // cut back to its old length, so it stays as it was.
-  Status Grow(std::span<const char> tail) {
-    const std::size_t old_size = size_;
-    std::size_t written = 0;
-    int error_number = 0;
-    while (written < tail.size() && error_number == 0) {
-      ssize_t count = pwrite(fd_.get(), tail.data() + written, tail.size() - written,
-                             static_cast<off_t>(old_size + written));
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) error_number = count < 0 ? errno : ENOSPC;
-      if (count > 0) written += static_cast<std::size_t>(count);
-    }
-    Status status = error_number == 0 ? Remap(old_size + tail.size())
-                                      : Status(SystemError(error_number, shown_));
-    if (!status.ok()) {
-      // Cutting back only drops bytes this write added; if even that fails, the old records
-      // are still all there, followed by part of the new one.
-      (void)ftruncate(fd_.get(), static_cast<off_t>(old_size));
-      return status;
-    }
-    size_ = old_size + tail.size();
-    return {};
-  }
+  static constexpr std::uint64_t kReadAhead = std::uint64_t{64} << 10;
+  static constexpr std::chrono::milliseconds kLockRetry{10};
 
-  // Reads or writes exactly the bytes asked for at offset through the descriptor.
-  Status ReadAt(std::uint64_t offset, std::span<char> out) {
-    for (std::size_t done = 0; done < out.size();) {
-      ssize_t count =
-          pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+  // Reads the kReadAhead bytes from offset (fewer at the end of the file) into the buffer;
+  // at least `needed` of them must be there.
+  Status Fill(std::uint64_t offset, std::size_t needed) {
+    buffer_.resize(static_cast<std::size_t>(std::min(kReadAhead, size_ - offset)));
+    buffer_begin_ = offset;
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+      ssize_t count = pread(fd_.get(), buffer_.data() + done, buffer_.size() - done,
+                            static_cast<off_t>(offset + done));
       if (count < 0 && errno == EINTR) continue;
-      if (count < 0) return SystemError(errno, shown_);
-      if (count == 0) return Error{ErrorKind::kIo, "read past the end of the file"};
+      if (count < 0) {
+        const int error_number = errno;
+        buffer_.clear();
+        return SystemError(error_number, shown_);
+      }
+      if (count == 0) break;
       done += static_cast<std::size_t>(count);
     }
-    return {};
-  }
-  Status WriteAt(std::uint64_t offset, std::span<const char> data) {
-    for (std::size_t done = 0; done < data.size();) {
-      ssize_t count = pwrite(fd_.get(), data.data() + done, data.size() - done,
-                             static_cast<off_t>(offset + done));
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) return SystemError(count < 0 ? errno : ENOSPC, shown_);
-      done += static_cast<std::size_t>(count);
+    buffer_.resize(done);
+    if (done < needed) {
+      buffer_.clear();
+      return ShortenedError(shown_);
     }
     return {};
   }
 
-  // Maps the first new_size bytes of the file in place of the current mapping, which stays
-  // valid when this fails.
-  Status Remap(std::size_t new_size) {
-    void* address;
-    if (map_ == nullptr) {
-      address = mmap(nullptr, new_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0);
-    } else {
-#if defined(__linux__)
-      address = mremap(map_, size_, new_size, MREMAP_MAYMOVE);
-#else
-      address = mmap(nullptr, new_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0);
-      if (address != MAP_FAILED) munmap(map_, size_);
-#endif
-    }
-    if (address == MAP_FAILED) return SystemError(errno, shown_);
-    map_ = static_cast<char*>(address);
-    return {};
+  // Copies written bytes into the part of the read-ahead buffer they overlap.
+  void Mirror(std::uint64_t offset, std::span<const char> data) {
+    const std::uint64_t buffer_end = buffer_begin_ + buffer_.size();
+    const std::uint64_t begin = std::max(offset, buffer_begin_);
+    const std::uint64_t end = std::min(offset + data.size(), buffer_end);
+    if (begin >= end) return;
+    std::memcpy(buffer_.data() + (begin - buffer_begin_), data.data() + (begin - offset),
+                static_cast<std::size_t>(end - begin));
   }
 
   Descriptor fd_;
   std::string shown_;
-  char* map_ = nullptr;
-  std::size_t size_ = 0;      // the file's length, and the mapping's
+  std::uint64_t size_;        // the file's length as this process knows it
+  std::vector<char> buffer_;  // read ahead: the file's bytes from buffer_begin_
+  std::uint64_t buffer_begin_ = 0;
   std::vector<char> page_;    // one page, for the moves
   std::vector<char> window_;  // the bytes a move has read ahead
 };
 
 Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path, const std::string& shown) {
-  Descriptor fd(OpenRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  // Without blocking: a FIFO in the index's place must not hold the program up.
+  Descriptor fd(OpenRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
   if (!fd.valid()) return SystemError(errno, shown);
   struct stat info;
   if (fstat(fd.get(), &info) != 0) return SystemError(errno, shown);
   if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, shown);
-  if (!S_ISREG(info.st_mode)) return SystemError(EINVAL, shown);
-  if (static_cast<std::uint64_t>(info.st_size) > std::numeric_limits<std::size_t>::max()) {
-    return SystemError(EFBIG, shown);
-  }
-  auto file = std::make_unique<MappedRecordFile>(std::move(fd), shown);
-  if (Status status = file->MapExisting(static_cast<std::size_t>(info.st_size)); !status.ok()) {
-    return status.error();
-  }
-  return std::unique_ptr<RecordFile>(std::move(file));
+  if (!S_ISREG(info.st_mode)) return NotRegularError(shown);
+  return std::unique_ptr<RecordFile>(std::make_unique<DescriptorRecordFile>(
+      std::move(fd), shown, static_cast<std::uint64_t>(info.st_size)));
 }
 
 Result<std::string> ReadWhole(const std::string& path, const std::string& shown) {
@@ -373,8 +437,58 @@ void SyncFolder(const std::string& folder) {
   if (fd.valid()) (void)fsync(fd.get());
 }
 
+// The temporary files of a replacement: "." + the file's name (at most 200 bytes of it) + "."
+// + the six characters mkstemp picks.
+std::string TemporaryPrefix(const std::string& name) { return "." + name.substr(0, 200) + "."; }
+
+bool IsTemporaryOf(std::string_view entry, const std::string& prefix) {
+  if (entry.size() != prefix.size() + 6 || !entry.starts_with(prefix)) return false;
+  return std::all_of(
+      entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      });
+}
+
+// How old a temporary file of a replacement must be before it counts as left behind.
+constexpr std::chrono::minutes kStaleAfter{5};
+
+// Removes what killed replacements of name left in folder: only files of this program's own
+// temporary-name pattern, plain files of this user, unchanged for kStaleAfter and not locked
+// (a replacement holds a lock on its temporary file while it writes it). Anything else stays.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+  struct CloseDir {
+    void operator()(DIR* d) const { closedir(d); }
+  };
+  std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
+  if (!dir) return;
+  const std::string prefix = TemporaryPrefix(name);
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = readdir(dir.get())) {
+    if (!IsTemporaryOf(entry->d_name, prefix)) continue;
+    struct stat info;
+    if (fstatat(dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+    const auto changed = std::chrono::system_clock::from_time_t(info.st_mtime);
+    if (now - changed < kStaleAfter) continue;
+    Descriptor fd(
+        openat(dirfd(dir.get()), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.valid() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    (void)unlinkat(dirfd(dir.get()), entry->d_name, 0);
+  }
+}
+
+// Whether this user may change the file: the system's own check, and, as the Windows
+// read-only attribute does, no write bit at all means read-only even for the superuser.
+int WriteRefusal(const std::string& target, const struct stat& info) {
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  return 0;
+}
+
 // Writes content beside target under a unique name and renames it over target. The temporary
-// file is removed on every failure, so only the old file or the new one is ever left.
+// file is removed on every failure, so only the old file or the new one is ever left. Only a
+// regular file is replaced (after following links): a device, a FIFO or a folder is refused,
+// and so is a file this user may not write (read-only), which stays untouched.
 Status ReplaceNativeFile(const std::string& path, std::string_view content,
                          const std::string& shown) {
   Result<std::string> target = FinalTarget(path, shown);
@@ -383,11 +497,17 @@ Status ReplaceNativeFile(const std::string& path, std::string_view content,
   bool exists = stat(target->c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return SystemError(errno, shown);
   if (exists && S_ISDIR(old.st_mode)) return SystemError(EISDIR, shown);
+  if (exists && !S_ISREG(old.st_mode)) return NotRegularError(NameInstead(shown, *target));
+  if (exists) {
+    if (int refusal = WriteRefusal(*target, old); refusal != 0) return SystemError(refusal, shown);
+  }
 
   auto [folder, name] = SplitFolder(*target);
-  std::string temporary = folder + "/." + name.substr(0, 200) + ".XXXXXX";
+  RemoveStaleTemporaries(folder, name);
+  std::string temporary = folder + "/" + TemporaryPrefix(name) + "XXXXXX";
   Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd.valid()) return SystemError(errno, NameInstead(shown, folder));
+  (void)flock(fd.get(), LOCK_EX | LOCK_NB);  // marks it as being written, for the clean-up
   int error_number = FillReplacement(fd, content, exists ? &old : nullptr);
   if (error_number == 0 && rename(temporary.c_str(), target->c_str()) != 0) error_number = errno;
   if (error_number != 0) {

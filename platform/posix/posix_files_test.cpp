@@ -1,12 +1,16 @@
 #include "platform/posix/posix_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -23,6 +27,19 @@ int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit file_size{limit, limit};
     setrlimit(RLIMIT_FSIZE, &file_size);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// Runs body in a child process that the alarm ends after `seconds`: a call that would wait for
+// ever ends the child instead of the test run. Gives body's result, or 100 + the signal.
+int RunWithin(unsigned seconds, const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    alarm(seconds);
     _exit(body());
   }
   int status = 0;
@@ -343,6 +360,170 @@ TEST_F(PosixFilesTest, IsFileOnlyForNormalFiles) {
   for (const Case& c : cases) {
     EXPECT_EQ(files_->IsFile(c.host), c.is_file) << c.host;
   }
+}
+
+// Only a regular file that this user may write is replaced: a device, a FIFO (directly or
+// behind a link) is refused with its name, and a read-only file is refused; each stays as it
+// was, and nothing is left beside it.
+TEST_F(PosixFilesTest, ReplaceRefusesWhatIsNotAWritableRegularFile) {
+  ASSERT_EQ(mkfifo(tree_.Path(CDrive("Winner90/pipe")).c_str(), 0600), 0);
+  tree_.Link(CDrive("Winner90/ToPipe.ini"), "pipe");
+  tree_.Link(CDrive("Winner90/ToNull.ini"), "/dev/null");
+  tree_.File(CDrive("Winner90/Frozen.ini"), "[VEXA]\r\nLastUp=0\r\n");
+  chmod(tree_.Path(CDrive("Winner90/Frozen.ini")).c_str(), 0444);
+  tree_.Link(CDrive("Winner90/ToFrozen.ini"), "Frozen.ini");
+  struct Case {
+    const char* host;
+    ErrorKind kind;
+    std::string named;  // the native file the message names ("" for none)
+  };
+  const Case cases[] = {
+      {"C:\\Winner90\\pipe", ErrorKind::kIsDirectory, CDrive("Winner90/pipe")},
+      {"C:\\Winner90\\ToPipe.ini", ErrorKind::kIsDirectory, CDrive("Winner90/pipe")},
+      {"C:\\Winner90\\ToNull.ini", ErrorKind::kIsDirectory, "/dev/null"},
+      {"C:\\Winner90\\Frozen.ini", ErrorKind::kAccessDenied, ""},
+      {"C:\\Winner90\\ToFrozen.ini", ErrorKind::kAccessDenied, ""},
+  };
+  auto before = tree_.Names(CDrive("Winner90"));
+  struct stat null_before {};
+  ASSERT_EQ(stat("/dev/null", &null_before), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    Status status = files_->ReplaceWhole(c.host, "replaced");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().kind, c.kind);
+    if (!c.named.empty()) {
+      const std::string named = c.named.front() == '/' ? c.named : tree_.Path(c.named);
+      EXPECT_NE(status.error().reason.find(named), std::string::npos) << status.error().reason;
+    }
+  }
+  EXPECT_EQ(tree_.Names(CDrive("Winner90")), before);
+  EXPECT_TRUE(std::filesystem::is_fifo(tree_.Path(CDrive("Winner90/pipe"))));
+  struct stat null_after {};
+  ASSERT_EQ(stat("/dev/null", &null_after), 0);
+  EXPECT_TRUE(S_ISCHR(null_after.st_mode));
+  EXPECT_EQ(null_after.st_rdev, null_before.st_rdev);
+  EXPECT_EQ(tree_.Content(CDrive("Winner90/Frozen.ini")), "[VEXA]\r\nLastUp=0\r\n");
+  EXPECT_EQ(tree_.Mode(CDrive("Winner90/Frozen.ini")), 0444u);
+}
+
+// A FIFO without a writer, a device that never ends: refused at once, never read.
+TEST_F(PosixFilesTest, ReadingRefusesFifosAndDevicesWithoutWaiting) {
+  ASSERT_EQ(mkfifo(tree_.Path("pipe").c_str(), 0600), 0);
+  tree_.Link("urandom", "/dev/urandom");
+  const std::string paths[] = {tree_.Path("pipe"), tree_.Path("urandom"), "/dev/zero"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    int result = RunWithin(5, [&] {
+      std::unique_ptr<FileSystem> native = MakeNativeFileSystem();
+      Result<std::string> whole = native->ReadFile(path);
+      Result<std::unique_ptr<InputFile>> input = native->OpenInput(path);
+      if (whole.ok() || input.ok()) return 1;
+      if (whole.error().kind != ErrorKind::kIsDirectory) return 2;
+      return input.error().kind == ErrorKind::kIsDirectory ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0);
+  }
+}
+
+// Another program shortens the index while it is open: the reads that meet the new end fail
+// with a message (no SIGBUS), and a move fails before it writes.
+TEST_F(PosixFilesTest, RecordFileShortenedByAnotherProgramFailsInsteadOfCrashing) {
+  const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
+  const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
+  std::string content;
+  for (int i = 0; i < 2000; ++i) content += std::string(82, static_cast<char>('A' + i % 26));
+  int result = RunWithin(20, [&] {
+    tree_.File(native, content);
+    Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
+    if (!file.ok()) return 1;
+    char record[82];
+    if (!(*file)->Read(0, record).ok()) return 2;
+    if (truncate(tree_.Path(native).c_str(), 82 * 10) != 0) return 3;
+    Status late = (*file)->Read(82 * 1500, record);
+    if (late.ok() || late.error().kind != ErrorKind::kIo) return 4;
+    if (late.error().reason.find("ended early") == std::string::npos) return 5;
+    Status moved = (*file)->MoveUp(0, 82 * 1998, 82);
+    if (moved.ok() || moved.error().kind != ErrorKind::kIo) return 6;
+    return tree_.Content(native) == content.substr(0, 82 * 10) ? 0 : 7;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+// Two opens of one index (two imports) contend for its lock: the second waits its bound and
+// fails, then gets the lock once the first closes, and sees the length the first left.
+TEST_F(PosixFilesTest, RecordFileLockIsExclusiveBetweenOpensAndEndsAtClose) {
+  const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
+  tree_.File(CDrive("Winner90/mod1/sorg/INDICE.PRG"), std::string(82, 'a'));
+  Result<std::unique_ptr<RecordFile>> first = files_->OpenRecordFile(host);
+  Result<std::unique_ptr<RecordFile>> second = files_->OpenRecordFile(host);
+  ASSERT_TRUE(first.ok() && second.ok());
+  ASSERT_TRUE((*first)->LockExclusive(std::chrono::milliseconds(0)).ok());
+
+  const auto start = std::chrono::steady_clock::now();
+  Status waited = (*second)->LockExclusive(std::chrono::milliseconds(100));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(waited.ok());
+  EXPECT_EQ(waited.error().kind, ErrorKind::kAccessDenied);
+  EXPECT_NE(waited.error().reason.find("lock"), std::string::npos) << waited.error().reason;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(100));
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
+
+  ASSERT_TRUE((*first)->Write(82, std::string(82, 'b')).ok());
+  ASSERT_TRUE((*first)->Close().ok());
+  ASSERT_TRUE((*second)->LockExclusive(std::chrono::milliseconds(100)).ok());
+  EXPECT_EQ((*second)->Size(), 164u);
+  std::string second_record(82, '\0');
+  ASSERT_TRUE((*second)->Read(82, second_record).ok());
+  EXPECT_EQ(second_record, std::string(82, 'b'));
+}
+
+// What killed replacements of TPA.INI left beside it goes at the next write: only the
+// program's own temporary names, plain files, older than the clean-up's age and not being
+// written (locked). Everything else stays.
+TEST_F(PosixFilesTest, ReplaceRemovesStaleTemporaryFilesOfItsOwnOnly) {
+  const std::string folder = CDrive("Winner90/");
+  auto age = [&](const std::string& name, int minutes) {
+    const auto then = std::chrono::system_clock::now() - std::chrono::minutes(minutes);
+    const timeval times[2] = {{std::chrono::system_clock::to_time_t(then), 0},
+                              {std::chrono::system_clock::to_time_t(then), 0}};
+    ASSERT_EQ(lutimes(tree_.Path(folder + name).c_str(), times), 0);
+  };
+  struct Case {
+    const char* name;
+    int minutes_old;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".TPA.INI.a1B2c3", 60, true},     // left by a killed write
+      {".TPA.INI.Zz9yX8", 6, true},      // just past the age
+      {".TPA.INI.q1w2e3", 1, false},     // may be another write's, still going on
+      {".TPA.INI.locked", 60, false},    // being written (locked) whatever its age
+      {".TPA.INI.bak", 60, false},       // not the pattern
+      {".TPA.INI.a1b2c3d", 60, false},   // seven characters
+      {".TPA.INI.a1-b2c", 60, false},    // not mkstemp's characters
+      {"TPA.INI.a1b2c3", 60, false},     // not hidden
+      {".OTHER.INI.a1b2c3", 60, false},  // another file's
+  };
+  for (const Case& c : cases) {
+    tree_.File(folder + c.name, "stale");
+    age(c.name, c.minutes_old);
+  }
+  tree_.Link(folder + ".TPA.INI.link00", tree_.Path(folder + "TPA.INI"));  // never a link
+  age(".TPA.INI.link00", 60);
+  int holder = open(tree_.Path(folder + ".TPA.INI.locked").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+  ASSERT_TRUE(files_->ReplaceWhole("C:\\Winner90\\TPA.INI", "[VEXA]\r\nLastUp=0\r\n").ok());
+  close(holder);
+
+  const std::set<std::string> names = tree_.Names(CDrive("Winner90"));
+  for (const Case& c : cases) {
+    EXPECT_EQ(names.count(c.name) == 0, c.removed) << c.name;
+  }
+  EXPECT_EQ(names.count(".TPA.INI.link00"), 1u);
+  EXPECT_EQ(tree_.Content(CDrive("Winner90/TPA.INI")), "[VEXA]\r\nLastUp=0\r\n");
 }
 
 }  // namespace

@@ -10,17 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace vexa::platform::posix {
 namespace {
 
 // A folder only this user can write to; /tmp itself is shared, so its subfolder is checked
-// for its owner and mode before a lock file is placed in it.
-std::string DefaultRuntimeDir() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
-    struct stat st {};
-    if (stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
-  }
+// for its owner and mode before a lock file is placed in it. Empty when it cannot be had.
+std::string PrivateTemporaryDir() {
   std::string dir = "/tmp/vexa-" + std::to_string(getuid());
   mkdir(dir.c_str(), 0700);
   struct stat st {};
@@ -31,13 +28,13 @@ std::string DefaultRuntimeDir() {
   return dir;
 }
 
-std::string CanonicalPrefix(const std::string& prefix) {
+std::string Canonical(const std::string& path) {
   char resolved[PATH_MAX];
-  if (realpath(prefix.c_str(), resolved) != nullptr) return resolved;
-  return prefix;
+  if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+  return path;
 }
 
-// FNV-1a: a short, stable name for the prefix's path.
+// FNV-1a: a short, stable name for a folder's path.
 std::string HashName(const std::string& text) {
   std::uint64_t hash = 1469598103934665603ULL;
   for (unsigned char c : text) {
@@ -51,33 +48,56 @@ std::string HashName(const std::string& text) {
 
 }  // namespace
 
-PosixInstanceLock::PosixInstanceLock(std::string prefix, std::string runtime_dir)
-    : prefix_(std::move(prefix)), runtime_dir_(std::move(runtime_dir)) {}
+PosixInstanceLock::PosixInstanceLock(WinePaths paths, std::string runtime_dir)
+    : paths_(std::move(paths)), runtime_dir_(std::move(runtime_dir)) {}
 
 PosixInstanceLock::~PosixInstanceLock() {
   if (fd_ >= 0) close(fd_);
 }
 
-std::string PosixInstanceLock::LockPath() const {
-  std::string dir = runtime_dir_.empty() ? DefaultRuntimeDir() : runtime_dir_;
-  if (dir.empty()) return {};
-  return dir + "/vexa-" + HashName(CanonicalPrefix(prefix_)) + ".lock";
+std::string PosixInstanceLock::LockName(std::string_view host_dir) const {
+  // The installation is its folder: the canonical native path, whichever prefix, drive or
+  // link leads to it. A host folder that does not resolve is named by prefix and text.
+  Result<std::string> native = paths_.Resolve(host_dir);
+  std::string key =
+      native.ok() ? Canonical(*native) : Canonical(paths_.prefix()) + "\n" + std::string(host_dir);
+  return "vexa-" + HashName(key) + ".lock";
 }
 
-bool PosixInstanceLock::Acquire() {
-  if (fd_ >= 0) return true;
-  std::string path = LockPath();
-  // Without a usable lock file the rule cannot be enforced; the run goes on rather than
-  // refusing every start.
-  if (path.empty()) return true;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return true;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    bool held_elsewhere = errno == EWOULDBLOCK;
-    close(fd);
-    return !held_elsewhere;
+std::vector<std::string> PosixInstanceLock::LockFolders() const {
+  std::vector<std::string> folders;
+  if (!runtime_dir_.empty()) {
+    folders.push_back(runtime_dir_);
+  } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
+    folders.emplace_back(runtime);
   }
-  fd_ = fd;
+  if (std::string dir = PrivateTemporaryDir(); !dir.empty()) folders.push_back(std::move(dir));
+  return folders;
+}
+
+bool PosixInstanceLock::Acquire(std::string_view host_dir) {
+  if (fd_ >= 0) return true;
+  const std::string name = LockName(host_dir);
+  int last_error = ENOENT;
+  for (const std::string& folder : LockFolders()) {
+    const std::string path = folder + "/" + name;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      last_error = errno;
+      continue;  // this folder cannot hold it: the next one
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return true;
+    }
+    last_error = errno;
+    close(fd);
+    if (last_error == EWOULDBLOCK) return false;  // another instance holds it
+  }
+  // Without a usable lock file the rule cannot be enforced; the run goes on rather than
+  // refusing every start, and says so. (The index update is serialised on the index itself.)
+  std::fprintf(stderr, "Vexa: no instance lock could be made (%s); running without it\n",
+               std::strerror(last_error));
   return true;
 }
 

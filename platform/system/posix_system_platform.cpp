@@ -1,5 +1,5 @@
 // The POSIX backend of the system platform: host paths through the Wine prefix, the instance
-// lock per prefix, reports as message boxes on the display or else on standard error.
+// lock per host installation, reports as message boxes on the display or else on standard error.
 
 #include "platform/system_platform.h"
 
@@ -23,7 +23,7 @@ struct SystemPlatform::Parts {
       : host_files(posix::MakeHostFileSystem(paths)),
         native_files(posix::MakeNativeFileSystem()),
         app(paths),
-        instance(paths.prefix()),
+        instance(paths),
         processes(paths),
         registry(*native_files, paths.prefix()),
         desktop(posix::MakeX11Desktop()),
