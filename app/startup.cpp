@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/host_settings.h"
+#include "app/program_name.h"
 #include "base/ansi_text.h"
 #include "base/numbers.h"
 #include "editor/editor_run.h"
@@ -93,6 +94,14 @@ StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
   }
 
   std::string command_text = UpperAnsiText(argument_text);
+  // A name that no file may have is refused before anything is written.
+  if (!command_text.empty() && !command_text.starts_with(kInitPrefix)) {
+    if (Status name = CheckProgramName(command_text); !name.ok()) {
+      ctx.platform.messages.Show(RefusedProgramNameText(command_text, name.error()), ProgramTitle,
+                                 platform::box::kExclamation);
+      return {false, kExitFailure};
+    }
+  }
   ctx.HostDir = MakeHostDir(ctx.platform.app.ExecutableDir());
   ctx.HostIniPath = ctx.HostDir + "TPA.INI";
   ctx.HideW90.SetChangeHandler([&ctx](int index) { StoreEditorMode(ctx, index); });
