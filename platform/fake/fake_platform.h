@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,15 @@ class FakeAppInfo : public AppInfo {
  public:
   std::string executable_dir = "C:\\Program Files\\Vexa";
   std::string ExecutableDir() override { return executable_dir; }
+  // The arguments joined as they stand, as on a system that hands them over in ANSI.
+  Result<std::string> AnsiArgumentText(std::span<const std::string> args) override {
+    std::string text;
+    for (const std::string& arg : args) {
+      if (&arg != args.data()) text += ' ';
+      text += arg;
+    }
+    return text;
+  }
 };
 
 class FakeProcesses : public Processes {
