@@ -1,10 +1,11 @@
 #include "platform/qt/qt_toolkit.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <cstdlib>
 
 #if defined(__unix__)
-#include "platform/posix/x11_display_probe.h"
+#include "platform/posix/display_probe.h"
 #endif
 
 namespace vexa::platform::qt {
@@ -15,14 +16,13 @@ bool IsSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-// Whether the display named by DISPLAY answers. The toolkit ends the whole program when it
-// cannot reach its display, so a stale DISPLAY is caught here and reports go to the console.
-bool DisplayAnswers() {
+// Whether the toolkit can reach a display. It ends the whole program when it cannot, so a
+// stale DISPLAY or WAYLAND_DISPLAY is caught here and reports go to the console.
+Status DisplayAnswers() {
 #if defined(__unix__)
-  if (IsSet("WAYLAND_DISPLAY")) return true;
-  return posix::X11DisplayAnswers();
+  return posix::ProbeDisplay(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
 #else
-  return true;
+  return {};
 #endif
 }
 
@@ -39,7 +39,7 @@ Status Toolkit::Start() {
     return Error{ErrorKind::kUnavailable,
                  "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
   }
-  if (!DisplayAnswers()) return Error{ErrorKind::kUnavailable, "the display does not answer"};
+  if (Status display = DisplayAnswers(); !display.ok()) return display;
   app_ = std::make_unique<QApplication>(argc_, argv_);
   // Each window says itself when the program is to end.
   QApplication::setQuitOnLastWindowClosed(false);
