@@ -9,6 +9,13 @@
 #include "platform/message_box.h"
 
 namespace vexa {
+namespace {
+
+// How long the editor's window may take to show after the start pause before the run goes on
+// without giving it the focus.
+constexpr std::chrono::milliseconds kEditorWindowWait{5000};
+
+}  // namespace
 
 EditorHandle LaunchEditor(Context& ctx, std::string_view path, int RunEditorMode) {
   platform::StartRequest request;
@@ -19,7 +26,12 @@ EditorHandle LaunchEditor(Context& ctx, std::string_view path, int RunEditorMode
   request.detached = true;
   auto started = ctx.platform.processes.Start(request);
   (void)PauseSeconds(ctx, 1.0f);
-  if (started.ok()) return std::move(started.value());
+  if (started.ok()) {
+    // Where no window manager gives the new window the keyboard, the keys would go nowhere.
+    // Not found in time, the run goes on as before and its title check tells.
+    (void)ctx.platform.desktop.FocusWindowOfProcess(started.value()->Id(), kEditorWindowWait);
+    return std::move(started.value());
+  }
   ctx.platform.messages.Show(std::string(path) + " Not Loaded", "Error", platform::box::kOkOnly);
   return nullptr;
 }

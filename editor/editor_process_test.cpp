@@ -63,6 +63,10 @@ TEST(LaunchEditorTest, StartsHiddenOnlyInModeOneAndPausesASecond) {
     EXPECT_EQ(request.show_state, show_state) << "mode " << mode;
     EXPECT_EQ(fake.clock.sleeps_ms, std::vector<long long>{1000});
     EXPECT_TRUE(fake.messages.shown.empty());
+    // After the pause, the started editor's window is given the focus where nothing else does.
+    EXPECT_EQ(fake.log, (std::vector<std::string>{
+                            "start C:\\Win ner90\\Edigraf.exe show=" + std::to_string(show_state),
+                            "sleep 1000", "focus process 4001 within 5000 ms"}));
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Starting other programs and waiting for their end.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +30,8 @@ class Process {
   // Waits without a time limit for the program's end and returns its exit status
   // (128 + the signal number when a signal ended it).
   virtual Result<int> Wait() = 0;
+  // The system's id of the process (its pid), also after its end.
+  virtual std::uint64_t Id() const = 0;
 };
 
 class Processes {

@@ -121,6 +121,8 @@ class FakeProcesses : public Processes {
   // When set, a start fails with this error.
   std::optional<Error> start_error;
   int exit_status = 0;
+  // The id of the next process started.
+  std::uint64_t next_id = 4001;
   Result<std::unique_ptr<Process>> Start(const StartRequest& request) override;
 
  private:
