@@ -164,5 +164,32 @@ TEST_F(ImportTest, MissingSourceFolderSettingPointsAtTheDriveRoot) {
   EXPECT_EQ(fake_.files.Get(kIndex)->substr(index_field::kUnitsOffset, 1), "I");
 }
 
+TEST_F(ImportTest, NameNoFileMayHaveIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    std::string command;
+    const char* text;
+  } cases[] = {
+      {"3a\rb",
+       "The program name 3A<13>B cannot be imported: a file name cannot hold the control "
+       "character 13"},
+      {"3../../x",
+       "The program name 3../../X cannot be imported: a file name cannot hold the character "
+       "\"/\""},
+      {"3bracket|x",
+       "The program name 3BRACKET|X cannot be imported: a file name cannot hold the character "
+       "\"|\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    fake_.log.clear();
+    fake_.messages.shown.clear();
+    EXPECT_EQ(Run(c.command), kExitFailure);
+    // The report is all that happens: no settings read or write, no scan, no index.
+    EXPECT_EQ(fake_.log, platform::fake::EventLog{std::string("message Vexa: ") + c.text});
+    EXPECT_EQ(fake_.files.Get(kIni), kSettings);
+    EXPECT_FALSE(fake_.files.Get(kIndex).has_value());
+  }
+}
+
 }  // namespace
 }  // namespace vexa

@@ -1,8 +1,10 @@
 #include "app/startup.h"
 
 #include "app/import.h"
+#include "app/program_name.h"
 #include "base/ansi_text.h"
 #include "base/numbers.h"
+#include "base/program_title.h"
 #include "ui/duplicate_instance.h"
 #include "ui/interactive_start.h"
 
@@ -71,6 +73,14 @@ StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
   }
 
   std::string command_text = UpperAnsiText(argument_text);
+  // A name that no file may have is refused before anything is written.
+  if (!command_text.empty() && !command_text.starts_with(kInitPrefix)) {
+    if (Status name = CheckProgramName(command_text); !name.ok()) {
+      ctx.platform.messages.Show(RefusedProgramNameText(command_text, name.error()), ProgramTitle,
+                                 platform::box::kExclamation);
+      return {false, kExitFailure};
+    }
+  }
   ctx.HostIniPath = ctx.HostDir + "TPA.INI";
   ctx.editor_mode.SetChangeHandler([&ctx](int index) { StoreEditorMode(ctx, index); });
   RestoreEditorMode(ctx);
@@ -80,9 +90,17 @@ StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
   return {false, RunImport(ctx, command_text)};
 }
 
-int RunProgram(platform::Platform services, std::string_view argument_text) {
+int RunProgram(platform::Platform services, std::span<const std::string> args) {
+  // The command line in the ANSI code page, as the host's names are; a character it lacks
+  // would name another program, so the run ends before anything is touched.
+  const Result<std::string> argument_text = services.app.AnsiArgumentText(args);
+  if (!argument_text.ok()) {
+    services.messages.Show("The command line cannot be read: " + argument_text.error().reason,
+                           ProgramTitle, platform::box::kExclamation);
+    return kExitFailure;
+  }
   Context ctx(services);
-  const StartupOutcome outcome = RunStartup(ctx, argument_text);
+  const StartupOutcome outcome = RunStartup(ctx, argument_text.value());
   if (!outcome.interactive) return outcome.exit_status;
   const SysInfoServices sys_info{services.registry, services.files, services.processes,
                                  services.messages};

@@ -19,9 +19,10 @@ struct StartupOutcome {
 // The argument text of a command line delivered as separate arguments: joined by one blank.
 std::string ArgumentText(std::span<const std::string> args);
 
-// The whole program on the given services: start-up, then the interactive start when the
-// command line asks for it. Returns the exit status.
-int RunProgram(platform::Platform services, std::string_view argument_text);
+// The whole program on the given services and command-line arguments: the arguments as ANSI
+// text, start-up, then the interactive start when the command line asks for it. Returns the
+// exit status.
+int RunProgram(platform::Platform services, std::span<const std::string> args);
 
 // Runs the start-up sequence for the argument text of the command line.
 StartupOutcome RunStartup(Context& ctx, std::string_view argument_text);

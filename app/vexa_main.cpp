@@ -10,5 +10,5 @@
 int main(int argc, char** argv) {
   vexa::platform::SystemPlatform system;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return vexa::RunProgram(system.View(), vexa::ArgumentText(args));
+  return vexa::RunProgram(system.View(), args);
 }

@@ -9,10 +9,17 @@
 #include "platform/message_box.h"
 
 namespace vexa {
+namespace {
+
+// How long the editor's window may take to show after the start pause before the run goes on
+// without giving it the focus.
+constexpr std::chrono::milliseconds kEditorWindowWait{5000};
+
+}  // namespace
 
 EditorHandle LaunchEditor(platform::Processes& processes, platform::Clock& clock,
-                          platform::MessageBoxes& messages, std::string_view path,
-                          int RunEditorMode) {
+                          platform::MessageBoxes& messages, platform::Desktop& desktop,
+                          std::string_view path, int RunEditorMode) {
   platform::StartRequest request;
   request.program = std::string(path);
   request.show_state = RunEditorMode == 1 ? 0 : 1;
@@ -21,7 +28,12 @@ EditorHandle LaunchEditor(platform::Processes& processes, platform::Clock& clock
   request.detached = true;
   auto started = processes.Start(request);
   (void)PauseSeconds(clock, 1.0f);
-  if (started.ok()) return std::move(started.value());
+  if (started.ok()) {
+    // Where no window manager gives the new window the keyboard, the keys would go nowhere.
+    // Not found in time, the run goes on as before and its title check tells.
+    (void)desktop.FocusWindowOfProcess(started.value()->Id(), kEditorWindowWait);
+    return std::move(started.value());
+  }
   messages.Show(std::string(path) + " Not Loaded", "Error", platform::box::kOkOnly);
   return nullptr;
 }

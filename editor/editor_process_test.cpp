@@ -50,8 +50,8 @@ TEST(LaunchEditorTest, StartsHiddenOnlyInModeOneAndPausesASecond) {
   const std::pair<int, int> cases[] = {{0, 1}, {1, 0}, {2, 1}, {3, 1}};
   for (const auto& [mode, show_state] : cases) {
     platform::fake::FakePlatform fake;
-    EditorHandle editor =
-        LaunchEditor(fake.processes, fake.clock, fake.messages, "C:\\Win ner90\\Edigraf.exe", mode);
+    EditorHandle editor = LaunchEditor(fake.processes, fake.clock, fake.messages, fake.desktop,
+                                       "C:\\Win ner90\\Edigraf.exe", mode);
     EXPECT_NE(editor, nullptr);
     ASSERT_EQ(fake.processes.started.size(), 1u);
     const platform::StartRequest& request = fake.processes.started[0];
@@ -61,13 +61,18 @@ TEST(LaunchEditorTest, StartsHiddenOnlyInModeOneAndPausesASecond) {
     EXPECT_EQ(request.show_state, show_state) << "mode " << mode;
     EXPECT_EQ(fake.clock.sleeps_ms, std::vector<long long>{1000});
     EXPECT_TRUE(fake.messages.shown.empty());
+    // After the pause, the started editor's window is given the focus where nothing else does.
+    EXPECT_EQ(fake.log, (std::vector<std::string>{
+                            "start C:\\Win ner90\\Edigraf.exe show=" + std::to_string(show_state),
+                            "sleep 1000", "focus process 4001 within 5000 ms"}));
   }
 }
 
 TEST(LaunchEditorTest, FailedStartShowsNotLoadedAfterThePause) {
   platform::fake::FakePlatform fake;
   fake.processes.start_error = Error{ErrorKind::kNotFound, "missing"};
-  EXPECT_EQ(LaunchEditor(fake.processes, fake.clock, fake.messages, "C:\\Winner90\\Edigraf.exe", 0),
+  EXPECT_EQ(LaunchEditor(fake.processes, fake.clock, fake.messages, fake.desktop,
+                         "C:\\Winner90\\Edigraf.exe", 0),
             nullptr);
   EXPECT_EQ(fake.log,
             (std::vector<std::string>{"start C:\\Winner90\\Edigraf.exe show=1", "sleep 1000",

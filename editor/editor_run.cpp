@@ -121,7 +121,7 @@ EditorOutcome EditorRun::Run() {
 Status EditorRun::MakePasses() {
   for (;;) {
     EditorHandle editor = LaunchEditor(services_.processes, services_.clock, services_.messages,
-                                       editor_path_, RunEditorMode);
+                                       services_.desktop, editor_path_, RunEditorMode);
     if (!editor) return {};
     (void)Pause(StartDelay);  // always in range, see StartDelayFromSetting
     std::size_t current = start_;

@@ -32,8 +32,8 @@ class LaunchEditorRealTest : public ::testing::Test {
     chmod(tree_.Path(path).c_str(), mode);
   }
   EditorHandle Launch(int mode) {
-    return LaunchEditor(processes_, fake_.clock, fake_.messages, "C:\\Winner 90\\Edigraf.exe",
-                        mode);
+    return LaunchEditor(processes_, fake_.clock, fake_.messages, fake_.desktop,
+                        "C:\\Winner 90\\Edigraf.exe", mode);
   }
 
   ScratchTree tree_;

@@ -2,6 +2,8 @@
 // The desktop the program drives another program on: the front window, synthetic keystrokes,
 // activating a window by its title, and the program's own pending window events.
 
+#include <chrono>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,6 +87,12 @@ class Desktop {
   // Brings the top-level window whose title equals title to the front, else one whose title
   // begins with it. kNotFound when there is none.
   virtual Status ActivateWindow(std::string_view title) = 0;
+
+  // Gives the keyboard focus to the window of the process process_id, waiting up to wait for
+  // it to appear, where nothing else does: a window manager gives a new window the focus
+  // itself and is left to it. Without a desktop there is nothing to do and the call succeeds.
+  // kNotFound when no window of the process is shown within wait.
+  virtual Status FocusWindowOfProcess(std::uint64_t process_id, std::chrono::milliseconds wait) = 0;
 
   // One pass over the window events waiting for this program; returns without waiting.
   virtual void ProcessPendingEvents() = 0;

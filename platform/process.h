@@ -1,6 +1,7 @@
 #pragma once
 // Starting other programs and waiting for their end.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +33,8 @@ class Process {
   // Waits without a time limit for the program's end and returns its exit code (each backend
   // says what it gives for a program that the system ended).
   virtual Result<int> Wait() = 0;
+  // The system's id of the process (its pid), also after its end.
+  virtual std::uint64_t Id() const = 0;
 };
 
 class Processes {

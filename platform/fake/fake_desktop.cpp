@@ -57,6 +57,13 @@ Status FakeDesktop::SendKeys(std::span<const KeyStroke> keys, bool wait) {
   return {};
 }
 
+Status FakeDesktop::FocusWindowOfProcess(std::uint64_t process_id, std::chrono::milliseconds wait) {
+  log_.push_back("focus process " + std::to_string(process_id) + " within " +
+                 std::to_string(wait.count()) + " ms");
+  focused.push_back(process_id);
+  return {};
+}
+
 Status FakeDesktop::ActivateWindow(std::string_view title) {
   log_.push_back("activate " + std::string(title));
   for (const std::string& w : windows) {

@@ -44,11 +44,14 @@ class FakeDesktop : public Desktop {
 
   std::vector<SentKeys> sent;
   std::vector<std::string> activated;
+  // The process ids whose window was to get the focus, in order.
+  std::vector<std::uint64_t> focused;
   int event_passes = 0;
 
   std::string FrontWindowTitle() override;
   Status SendKeys(std::span<const KeyStroke> keys, bool wait) override;
   Status ActivateWindow(std::string_view title) override;
+  Status FocusWindowOfProcess(std::uint64_t process_id, std::chrono::milliseconds wait) override;
   void ProcessPendingEvents() override;
 
  private:

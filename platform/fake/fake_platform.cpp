@@ -29,11 +29,13 @@ class FakeInputFile : public InputFile {
 
 class FakeProcess : public Process {
  public:
-  explicit FakeProcess(int status) : status_(status) {}
+  FakeProcess(int status, std::uint64_t id) : status_(status), id_(id) {}
   Result<int> Wait() override { return status_; }
+  std::uint64_t Id() const override { return id_; }
 
  private:
   int status_;
+  std::uint64_t id_;
 };
 
 }  // namespace
@@ -211,7 +213,7 @@ Result<std::unique_ptr<Process>> FakeProcesses::Start(const StartRequest& reques
   started.push_back(request);
   log_.push_back("start " + request.program + " show=" + std::to_string(request.show_state));
   if (start_error) return *start_error;
-  return std::unique_ptr<Process>(std::make_unique<FakeProcess>(exit_status));
+  return std::unique_ptr<Process>(std::make_unique<FakeProcess>(exit_status, next_id++));
 }
 
 FakePlatform::FakePlatform() = default;

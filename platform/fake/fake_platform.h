@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,15 @@ class FakeAppInfo : public AppInfo {
  public:
   std::string executable_dir = "C:\\Program Files\\Vexa";
   std::string ExecutableDir() override { return executable_dir; }
+  // The arguments joined as they stand, as on a system that hands them over in ANSI.
+  Result<std::string> AnsiArgumentText(std::span<const std::string> args) override {
+    std::string text;
+    for (const std::string& arg : args) {
+      if (&arg != args.data()) text += ' ';
+      text += arg;
+    }
+    return text;
+  }
 };
 
 class FakeProcesses : public Processes {
@@ -118,6 +128,8 @@ class FakeProcesses : public Processes {
   // When set, a start fails with this error.
   std::optional<Error> start_error;
   int exit_status = 0;
+  // The id of the next process started.
+  std::uint64_t next_id = 4001;
   Result<std::unique_ptr<Process>> Start(const StartRequest& request) override;
 
  private:

@@ -98,5 +98,25 @@ TEST_F(EditorRunEndToEndTest, FailedTitleCheckIsRecoveredByASecondPass) {
   ExpectIndexAndSettingsAfterTheImport();
 }
 
+// On a bare X server nothing gives the editor's window the keyboard: the run gives it the
+// focus itself. The run gets a virtual display of its own, without a window manager, and a
+// time limit, as a run whose keys go nowhere would wait for ever.
+TEST(EditorRunBareDisplayTest, ImportOpensAndSavesTheProgramWithoutAWindowManager) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+  SampleHost sample;
+  fs::copy_file(SampleHost::Built("standin-editor"), sample.host() / "Edigraf.exe");
+  fs::path log = sample.scratch() / "editor.log";
+  int status =
+      sample.Run("/usr/bin/timeout",
+                 {"60", "bash", std::string(VEXA_SOURCE_DIR) + "/scripts/with-virtual-display",
+                  "--bare", SampleHost::Built("vexa"), "3BRACKET"},
+                 {{"STANDIN_EDITOR_LOG", log.string()}, {"STANDIN_EDITOR_FAIL", ""}});
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Lines(log), Join({{"start"},
+                              OpenKeys(),
+                              {"open 3BRACKET", "key ctrl+s", "save 3BRACKET", "key shift+N",
+                               "key alt+F4", "close"}}));
+}
+
 }  // namespace
 }  // namespace vexa

@@ -18,7 +18,7 @@ namespace {
 
 class PosixProcess : public Process {
  public:
-  PosixProcess(pid_t pid, bool detached) : pid_(pid), detached_(detached) {}
+  PosixProcess(pid_t pid, bool detached) : pid_(pid), id_(pid), detached_(detached) {}
   ~PosixProcess() override {
     // A child that is never waited for is reaped here, so it does not linger; a detached one
     // only if it has ended already.
@@ -40,8 +40,11 @@ class PosixProcess : public Process {
     return exit_status_;
   }
 
+  std::uint64_t Id() const override { return static_cast<std::uint64_t>(id_); }
+
  private:
-  pid_t pid_;
+  pid_t pid_;  // 0 once waited for
+  pid_t id_;
   bool detached_;
   int exit_status_ = 0;
 };

@@ -46,6 +46,14 @@ std::string WithoutTrailingSlashes(std::string path) {
   return path;
 }
 
+// A host component as Windows opens it: trailing dots and blanks dropped ("NAME. " is "NAME"),
+// except that "." and ".." keep their meaning.
+std::string_view WithoutTrailingDotsAndBlanks(std::string_view component) {
+  if (component == "." || component == "..") return component;
+  std::size_t end = component.find_last_not_of(". ");
+  return end == std::string_view::npos ? std::string_view() : component.substr(0, end + 1);
+}
+
 // Adds one component the way Windows reads a path: "." stays, ".." goes up but never above
 // the root, empty components (doubled separators) are skipped.
 void AddComponent(Parts& parts, std::string_view component) {
@@ -57,12 +65,15 @@ void AddComponent(Parts& parts, std::string_view component) {
   parts.emplace_back(component);
 }
 
-void AddComponents(Parts& parts, std::string_view text, bool host_separators) {
+// Adds the components of text: a host path (separated by "\" or "/", each component as
+// Windows opens it) or a native one (separated by "/", taken as it stands).
+void AddComponents(Parts& parts, std::string_view text, bool host_path) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
-    bool end = i == text.size() || text[i] == '/' || (host_separators && text[i] == '\\');
+    bool end = i == text.size() || text[i] == '/' || (host_path && text[i] == '\\');
     if (!end) continue;
-    AddComponent(parts, text.substr(start, i - start));
+    std::string_view component = text.substr(start, i - start);
+    AddComponent(parts, host_path ? WithoutTrailingDotsAndBlanks(component) : component);
     start = i + 1;
   }
 }
@@ -196,6 +207,9 @@ WinePaths WinePaths::FromEnvironment() {
 Result<std::string> WinePaths::Resolve(std::string_view host_path) const {
   if (host_path.empty()) return ErrnoError(ENOENT);
   if (host_path.find('\0') != std::string_view::npos) return ErrnoError(EINVAL);
+  if (host_path.size() >= 2 && IsSeparator(host_path[0]) && IsSeparator(host_path[1])) {
+    return ResolveUnc(host_path.substr(2));
+  }
 
   std::optional<DriveLocation> cwd_drive = LocateOnDrive(prefix_, cwd_);
   std::optional<char> letter;
@@ -223,6 +237,42 @@ Result<std::string> WinePaths::Resolve(std::string_view host_path) const {
     AddComponents(anchor.parts, cwd_, false);  // a current directory on no drive at all
   }
   AddComponents(anchor.parts, rest, true);
+  return MatchOnDisk(anchor);
+}
+
+Result<std::string> WinePaths::ResolveUnc(std::string_view rest) const {
+  // "\\?\" and "\\.\" name a path in its literal form: a drive path, or "UNC\server\share".
+  if (rest.size() >= 2 && (rest[0] == '?' || rest[0] == '.') && IsSeparator(rest[1])) {
+    rest = rest.substr(2);
+    if (rest.size() >= 4 && EqualsIgnoreCaseAnsi(rest.substr(0, 3), "UNC") &&
+        IsSeparator(rest[3])) {
+      return ResolveUnc(rest.substr(4));
+    }
+    if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) return Resolve(rest);
+    return ErrnoError(ENOENT);
+  }
+  // The server and the share, each a folder of dosdevices/unc in any letter case.
+  Parts share;
+  std::size_t at = 0;
+  while (share.size() < 2 && at < rest.size()) {
+    std::size_t end = at;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view name = rest.substr(at, end - at);
+    if (name.empty() || name == "." || name == "..") return ErrnoError(ENOENT);
+    share.emplace_back(name);
+    at = end + 1;
+  }
+  if (share.size() < 2) return ErrnoError(ENOENT);
+  std::string root = prefix_ + "/dosdevices/unc";
+  for (const std::string& name : share) {
+    std::optional<std::string> found = FindEntry(root, name);
+    root = Join(root, found ? *found : AnsiToUtf8(name));
+    if (!found) return ErrnoError(ENOENT, root);
+  }
+  struct stat info;
+  if (stat(root.c_str(), &info) != 0) return ErrnoError(errno, root);
+  Anchor anchor{root, {}};
+  if (at < rest.size()) AddComponents(anchor.parts, rest.substr(at), true);
   return MatchOnDisk(anchor);
 }
 

@@ -7,8 +7,12 @@
 //   or on Z: when the current directory lies under no other drive;
 // - a path that is neither is relative to the current directory, and so is "C:name" when the
 //   current directory lies on C: (else it starts at C:'s root);
+// - "\\server\share\..." (UNC) resolves through $WINEPREFIX/dosdevices/unc/server/share (server
+//   and share in any letter case); without such a folder the path names no file. "\\?\" and
+//   "\\.\" before a drive path or "UNC\server\share" are dropped;
 // - "\" and "/" both separate; "." and ".." are taken lexically and never climb above the
-//   drive's root;
+//   drive's (or share's) root; trailing dots and blanks of a component are dropped, as Windows
+//   drops them when it opens a file ("BRACKET ." is "BRACKET");
 // - host paths are ANSI (Windows-1252) text, native names UTF-8, as Wine writes them;
 // - where a component has no exact match, a match that differs only in letter case (ANSI
 //   code page) is taken; a component that matches nothing keeps the case given.
@@ -39,6 +43,9 @@ class WinePaths {
   const std::string& prefix() const { return prefix_; }
 
  private:
+  // The native path of a UNC path, given without its leading "\\".
+  Result<std::string> ResolveUnc(std::string_view rest) const;
+
   std::string prefix_;
   std::string cwd_;
 };

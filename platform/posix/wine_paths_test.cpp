@@ -28,6 +28,8 @@ class WinePathsTest : public ::testing::Test {
     tree_.File("data/Dup", "");
     tree_.File("data/DUP", "");
     tree_.Folder("elsewhere");
+    tree_.File("wine/dosdevices/unc/Server/Share/SRG/3/BRACKET", "");
+    tree_.File("data/Server/Share/SRG/3/BRACKET", "");  // a local tree of the same names
     tree_.Drive("wine", 'c', "../drive_c");
     tree_.Drive("wine", 'd', tree_.Path("data"));
     tree_.Drive("wine", 'z', "/");
@@ -83,7 +85,7 @@ const ResolveCase kResolveCases[] = {
      "d:/CNC/SRG/3/BRACKET"},
     {"rooted, current directory on D:", "wine", "data/CNC", "\\CNC\\SRG\\3\\BRACKET",
      "d:/CNC/SRG/3/BRACKET"},
-    {"rooted, current directory on no other drive", "wine", "elsewhere", "\\{root}\\data\\CNC",
+    {"rooted, current directory on no other drive", "wine", "elsewhere", "{root}\\data\\CNC",
      "z:{root}/data/CNC"},
     {"relative to a current directory on D:", "wine", "data/CNC", "SRG\\3\\BRACKET",
      "d:/CNC/SRG/3/BRACKET"},
@@ -105,6 +107,25 @@ const ResolveCase kResolveCases[] = {
     {"case variants: first in byte order", "wine", "data", "D:\\dup", "d:/DUP"},
     {"relative, current directory on no drive", "nozed", "elsewhere", "sub\\..\\x",
      "{root}/elsewhere/x"},
+    {"trailing blank of the name dropped", "wine", "data", "D:\\CNC\\SRG\\3\\BRACKET ",
+     "d:/CNC/SRG/3/BRACKET"},
+    {"trailing dots and blanks of every component dropped", "wine", "data",
+     "D:\\CNC. \\SRG.\\3 \\BRACKET. .", "d:/CNC/SRG/3/BRACKET"},
+    {"component of dots and blanks only is empty", "wine", "data", "D:\\CNC\\...\\ \\SRG",
+     "d:/CNC/SRG"},
+    {"dot-dot before a trailing blank still climbs", "wine", "data", "D:\\CNC\\SRG\\..\\SRG ",
+     "d:/CNC/SRG"},
+    {"UNC path through dosdevices/unc", "wine", "data", "\\\\server\\share\\srg\\3\\bracket",
+     "{root}/wine/dosdevices/unc/Server/Share/SRG/3/BRACKET"},
+    {"UNC path with forward slashes", "wine", "data", "//Server/Share/SRG/",
+     "{root}/wine/dosdevices/unc/Server/Share/SRG"},
+    {"UNC share root", "wine", "data", "\\\\Server\\Share\\",
+     "{root}/wine/dosdevices/unc/Server/Share"},
+    {"dot-dot stops at the share", "wine", "data", "\\\\Server\\Share\\..\\..\\SRG",
+     "{root}/wine/dosdevices/unc/Server/Share/SRG"},
+    {"literal UNC form", "wine", "data", "\\\\?\\UNC\\Server\\Share\\SRG",
+     "{root}/wine/dosdevices/unc/Server/Share/SRG"},
+    {"literal drive form", "wine", "elsewhere", "\\\\?\\D:\\CNC", "d:/CNC"},
 };
 
 TEST_F(WinePathsTest, ResolvesHostPaths) {
@@ -122,6 +143,15 @@ TEST_F(WinePathsTest, MissingDriveHoldsNoFiles) {
       {"entry linked to nothing", "wine", "data", "E:\\x", ""},
       {"rooted without Z:", "nozed", "elsewhere", "\\x", ""},
       {"empty path", "wine", "data", "", ""},
+      // Never the local folders Server/Share of the current drive.
+      {"UNC without dosdevices/unc", "oddz", "data", "\\\\Server\\Share\\SRG", ""},
+      {"UNC of an unknown server", "wine", "data", "\\\\Other\\Share\\SRG", ""},
+      {"UNC of an unknown share", "wine", "data", "\\\\Server\\Other\\SRG", ""},
+      {"UNC without a share", "wine", "data", "\\\\Server\\", ""},
+      {"UNC server only", "wine", "data", "\\\\Server", ""},
+      {"UNC dot-dot as the share", "wine", "data", "\\\\Server\\..\\unc", ""},
+      {"UNC dot-dot as the server", "wine", "data", "\\\\..\\unc\\Server", ""},
+      {"device namespace", "wine", "data", "\\\\.\\PIPE\\x", ""},
   };
   for (const ResolveCase& c : cases) {
     SCOPED_TRACE(c.what);

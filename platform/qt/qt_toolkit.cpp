@@ -1,8 +1,12 @@
 #include "platform/qt/qt_toolkit.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <string>
 
 namespace vexa::platform::qt {
+
+std::string PluginFolder() { return QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString(); }
 
 Toolkit::Toolkit(DisplayProbe& display) : display_(display) {}
 Toolkit::~Toolkit() = default;

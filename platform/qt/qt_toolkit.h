@@ -3,6 +3,7 @@
 // is to be shown, so that a run that shows nothing never starts it.
 
 #include <memory>
+#include <string>
 
 #include "base/result.h"
 #include "platform/display.h"
@@ -10,6 +11,9 @@
 class QApplication;
 
 namespace vexa::platform::qt {
+
+// The folder the toolkit loads its plugins from (among them the display platforms).
+std::string PluginFolder();
 
 // One owner of the toolkit. The process has one toolkit at a time: the first owner to start
 // it owns it until that owner is destroyed; an owner that finds it running uses it as it is.

@@ -32,7 +32,7 @@ struct SystemPlatform::Parts {
   std::unique_ptr<FileSystem> host_files;
   std::unique_ptr<FileSystem> native_files;
   posix::PosixClock clock;
-  posix::X11DisplayProbe display;
+  posix::X11DisplayProbe display{qt::PluginFolder()};
   posix::ConsoleMessageBoxes messages;
   // Real boxes when a display is there (the toolkit starts at the first one), else the lines.
   qt::QtMessageBoxes window_messages{messages, display};

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -115,6 +116,7 @@ class X11Desktop : public Desktop {
   std::string FrontWindowTitle() override;
   Status SendKeys(std::span<const KeyStroke> keys, bool wait) override;
   Status ActivateWindow(std::string_view title) override;
+  Status FocusWindowOfProcess(std::uint64_t process_id, std::chrono::milliseconds wait) override;
   void ProcessPendingEvents() override;
 
  private:
@@ -129,6 +131,9 @@ class X11Desktop : public Desktop {
   Window FrontWindow();
   std::string Title(Window w);
   std::vector<Window> TopLevelWindows();
+  bool WindowManagerRuns();
+  Window ShownWindowOfProcess(std::uint64_t process_id);
+  bool Encloses(Window ancestor, Window w);
   void LoadKeyboardMap();
   KeyCodeChoice FindKeyCode(KeySym sym) const;
   KeyCode SpareKeyCode();
@@ -440,9 +445,75 @@ Status X11Desktop::ActivateWindow(std::string_view title) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XMapRaised(display_, target);
-  if (!Property(root_, AtomOf("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32)) {
-    XSetInputFocus(display_, target, RevertToParent, CurrentTime);  // no window manager
+  if (!WindowManagerRuns()) XSetInputFocus(display_, target, RevertToParent, CurrentTime);
+  XSync(display_, False);
+  return {};
+}
+
+// Whether a window manager runs: the root names its check window, and that window (still
+// there) names itself, so that one left behind by a manager that has ended does not count.
+bool X11Desktop::WindowManagerRuns() {
+  Atom check = AtomOf("_NET_SUPPORTING_WM_CHECK");
+  auto named = Property(root_, check, XA_WINDOW, 32);
+  if (!named || named->size() < sizeof(long)) return false;
+  long w = 0;
+  std::memcpy(&w, named->data(), sizeof(long));
+  auto self = Property(static_cast<Window>(w), check, XA_WINDOW, 32);
+  long s = 0;
+  if (self && self->size() >= sizeof(long)) std::memcpy(&s, self->data(), sizeof(long));
+  return w != 0 && s == w;
+}
+
+// The top-most shown window among the root's children and grandchildren (a window manager's
+// frame holds the program's window) whose _NET_WM_PID is process_id; 0 when there is none.
+Window X11Desktop::ShownWindowOfProcess(std::uint64_t process_id) {
+  Atom pid = AtomOf("_NET_WM_PID");
+  Window found = 0;
+  auto consider = [&](Window w) {
+    auto value = Property(w, pid, XA_CARDINAL, 32);
+    if (!value || value->size() < sizeof(long)) return;
+    unsigned long id = 0;
+    std::memcpy(&id, value->data(), sizeof id);
+    XWindowAttributes attributes{};
+    if (id != process_id || XGetWindowAttributes(display_, w, &attributes) == 0) return;
+    if (attributes.map_state == IsViewable && !attributes.override_redirect) found = w;
+  };
+  for (Window child : Children(root_)) {  // bottom to top
+    consider(child);
+    for (Window grandchild : Children(child)) consider(grandchild);
   }
+  return found;
+}
+
+bool X11Desktop::Encloses(Window ancestor, Window w) {
+  while (w != 0 && w != PointerRoot && w != root_) {
+    if (w == ancestor) return true;
+    Window root_return = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(display_, w, &root_return, &parent, &children, &n) == 0) return false;
+    if (children != nullptr) XFree(children);
+    w = parent;
+  }
+  return false;
+}
+
+Status X11Desktop::FocusWindowOfProcess(std::uint64_t process_id, std::chrono::milliseconds wait) {
+  if (!Open() || WindowManagerRuns()) return {};
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  Window target = 0;
+  while ((target = ShownWindowOfProcess(process_id)) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return Error{ErrorKind::kNotFound,
+                   "no window of process " + std::to_string(process_id) + " is shown"};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+  }
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  if (Encloses(target, focus)) return {};
+  XRaiseWindow(display_, target);
+  XSetInputFocus(display_, target, RevertToParent, CurrentTime);
   XSync(display_, False);
   return {};
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/x11/display_probe.h"
+
 // Xlib's headers define macros that clash with our names; they come last and are tidied up.
 #include <X11/Xlib.h>
 #undef Status
@@ -30,9 +32,7 @@ Status X11DisplayProbe::Check() {
     return Error{ErrorKind::kUnavailable,
                  "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
   }
-  if (IsSet("WAYLAND_DISPLAY")) return {};
-  if (!X11DisplayAnswers()) return Error{ErrorKind::kUnavailable, "the display does not answer"};
-  return {};
+  return ProbeDisplay(qt_plugin_folder_);
 }
 
 }  // namespace vexa::platform::posix

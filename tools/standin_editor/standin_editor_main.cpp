@@ -239,6 +239,10 @@ void CreateWindow(Editor& e) {
   hints.flags = InputHint;
   hints.input = True;
   XSetWMHints(e.display, e.window, &hints);
+  // The process that owns the window, as toolkits and Wine set it.
+  long pid = static_cast<long>(getpid());
+  XChangeProperty(e.display, e.window, XInternAtom(e.display, "_NET_WM_PID", False), XA_CARDINAL,
+                  32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
   XSelectInput(e.display, e.window, KeyPressMask | ExposureMask | StructureNotifyMask);
   SetTitle(e, e.title);
   XMapRaised(e.display, e.window);

@@ -1,0 +1,41 @@
+#include "app/program_name.h"
+
+#include <string>
+
+namespace vexa {
+namespace {
+
+constexpr std::string_view kForbidden = "\\/:*?\"<>|";
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 32; }
+
+}  // namespace
+
+Status CheckProgramName(std::string_view command_text) {
+  for (char c : command_text) {
+    if (IsControl(c)) {
+      return Error{ErrorKind::kInvalid, "a file name cannot hold the control character " +
+                                            std::to_string(static_cast<int>(c))};
+    }
+    if (kForbidden.find(c) != std::string_view::npos) {
+      return Error{ErrorKind::kInvalid,
+                   std::string("a file name cannot hold the character \"") + c + "\""};
+    }
+  }
+  return {};
+}
+
+std::string RefusedProgramNameText(std::string_view command_text, const Error& error) {
+  // A control character is shown by its number, so that the report stays one line.
+  std::string shown;
+  for (char c : command_text) {
+    if (IsControl(c)) {
+      shown += "<" + std::to_string(static_cast<int>(c)) + ">";
+    } else {
+      shown += c;
+    }
+  }
+  return "The program name " + shown + " cannot be imported: " + error.reason;
+}
+
+}  // namespace vexa

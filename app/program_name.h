@@ -1,0 +1,21 @@
+#pragma once
+// The program name of an import is typed into the host editor's file box and becomes a path
+// below the source folder: a name holding a character that no Windows file name may hold would
+// be typed as a key (a carriage return ends the box early) or climb out of the source folder.
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace vexa {
+
+// Whether the command text of an import (upper-cased, uncut) can name a program: it may hold
+// no control character (0 to 31) and none of \ / : * ? " < > |. kInvalid otherwise, the reason
+// naming the first such character, e.g. "a file name cannot hold the character \"/\"".
+Status CheckProgramName(std::string_view command_text);
+
+// The text of the report shown when the name is refused.
+std::string RefusedProgramNameText(std::string_view command_text, const Error& error);
+
+}  // namespace vexa
