@@ -62,7 +62,8 @@ class FakeRecordFile : public RecordFile {
     if (offset > data.size()) return Error{ErrorKind::kInvalid, "write beyond the end"};
     fs_.log_.push_back("record-write " + key_ + " @" + std::to_string(offset) + " " +
                        std::to_string(bytes.size()));
-    if (offset + bytes.size() > data.size()) data.resize(offset + bytes.size());
+    if (offset + bytes.size() > data.size())
+      data.resize(static_cast<std::size_t>(offset + bytes.size()));
     std::memcpy(data.data() + offset, bytes.data(), bytes.size());
     return {};
   }

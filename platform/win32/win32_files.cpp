@@ -1,0 +1,352 @@
+#include "platform/win32/win32_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/win32_errors.h"
+
+namespace vexa::platform::win32 {
+namespace {
+
+// The path as the "A" functions take it, or why they cannot.
+Result<std::string> SystemPath(std::string_view path) {
+  if (path.empty()) return WindowsError(ERROR_PATH_NOT_FOUND, "\"\"");
+  if (path.find('\0') != std::string_view::npos) {
+    return Error{ErrorKind::kInvalid, "a file name cannot hold a zero byte"};
+  }
+  if (path.size() >= MAX_PATH) {
+    return Error{ErrorKind::kInvalid, "the path is longer than Windows allows (" +
+                                          std::to_string(MAX_PATH - 1) +
+                                          " characters): " + std::string(path)};
+  }
+  return std::string(path);
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The error of a CreateFileA that failed: a folder where a file was expected is told apart
+// (Windows reports only "Access is denied" for it).
+Error OpenError(const std::string& path) {
+  DWORD code = GetLastError();
+  if (code == ERROR_ACCESS_DENIED && IsFolder(path)) {
+    return Error{ErrorKind::kIsDirectory, "Is a directory (" + path + ")"};
+  }
+  return WindowsError(code, path);
+}
+
+// Owns one open handle.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Closes now; false (with GetLastError) when the system reports a failure.
+  bool Close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Reads up to out.size() bytes at the current position (offset == nullptr) or at an offset.
+Result<std::size_t> ReadSome(HANDLE file, std::span<char> out, const std::uint64_t* offset,
+                             const std::string& path) {
+  OVERLAPPED at{};
+  if (offset != nullptr) {
+    at.Offset = static_cast<DWORD>(*offset);
+    at.OffsetHigh = static_cast<DWORD>(*offset >> 32);
+  }
+  DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(out.size(), 1u << 30));
+  DWORD got = 0;
+  if (!::ReadFile(file, out.data(), wanted, &got, offset != nullptr ? &at : nullptr)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return std::size_t{0};
+    return LastError(path);
+  }
+  return static_cast<std::size_t>(got);
+}
+
+// Writes all of data at the current position (offset == nullptr) or at an offset.
+Status WriteAll(HANDLE file, std::span<const char> data, const std::uint64_t* offset,
+                const std::string& path) {
+  std::uint64_t position = offset != nullptr ? *offset : 0;
+  while (!data.empty()) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+    DWORD put = 0;
+    if (!::WriteFile(file, data.data(), wanted, &put, offset != nullptr ? &at : nullptr)) {
+      return LastError(path);
+    }
+    if (put == 0) return WindowsError(ERROR_DISK_FULL, path);
+    data = data.subspan(put);
+    position += put;
+  }
+  return {};
+}
+
+class Win32InputFile : public InputFile {
+ public:
+  Win32InputFile(Handle file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
+
+  Result<std::size_t> Read(std::span<char> out) override {
+    return ReadSome(file_.get(), out, nullptr, path_);
+  }
+
+ private:
+  Handle file_;
+  std::string path_;
+};
+
+class Win32RecordFile : public RecordFile {
+ public:
+  Win32RecordFile(Handle file, std::string path, std::uint64_t size)
+      : file_(std::move(file)), path_(std::move(path)), size_(size) {}
+  ~Win32RecordFile() override { (void)Close(); }
+
+  std::uint64_t Size() const override { return size_; }
+
+  Status Read(std::uint64_t offset, std::span<char> out) override {
+    if (!file_.valid()) return WindowsError(ERROR_INVALID_HANDLE, path_);
+    if (offset > size_ || out.size() > size_ - offset) {
+      return Error{ErrorKind::kIo, "read past the end of the file"};
+    }
+    return ReadAt(offset, out);
+  }
+
+  Status Write(std::uint64_t offset, std::span<const char> data) override {
+    if (!file_.valid()) return WindowsError(ERROR_INVALID_HANDLE, path_);
+    if (offset > size_) return Error{ErrorKind::kInvalid, "write beyond the end"};
+    if (Status status = WriteAll(file_.get(), data, &offset, path_); !status.ok()) {
+      // A failed write past the end is cut back, so the file keeps its old records only.
+      if (offset + data.size() > size_) (void)CutTo(size_);
+      return status;
+    }
+    size_ = std::max(size_, offset + data.size());
+    return {};
+  }
+
+  // A page of the file at a time from the end downwards, each written whole by one WriteFile;
+  // the bytes to move are read 64 KiB at a time below everything written so far.
+  Status MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by) override {
+    if (!file_.valid()) return WindowsError(ERROR_INVALID_HANDLE, path_);
+    if (length == 0 || by == 0) return {};
+    if (from + by + length > size_) return Error{ErrorKind::kInvalid, "move beyond the end"};
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const std::uint64_t page = system.dwPageSize != 0 ? system.dwPageSize : 4096;
+    page_.resize(static_cast<std::size_t>(page));
+    constexpr std::uint64_t kReadAhead = std::uint64_t{64} << 10;
+    window_.resize(static_cast<std::size_t>(kReadAhead));
+    std::uint64_t window_begin = 0;
+    std::uint64_t window_end = 0;
+    auto read = [&](std::uint64_t offset, std::span<char> out) -> Status {
+      if (offset < window_begin || offset + out.size() > window_end) {
+        window_end = offset + out.size();
+        window_begin = window_end - std::min(window_end - from, kReadAhead);
+        const std::span<char> window(window_.data(),
+                                     static_cast<std::size_t>(window_end - window_begin));
+        if (Status status = ReadAt(window_begin, window); !status.ok()) return status;
+      }
+      std::memcpy(out.data(), window_.data() + (offset - window_begin), out.size());
+      return {};
+    };
+    return MoveUpInSteps(from, length, by, 0, page, page_, read,
+                         [this](std::uint64_t offset, std::span<const char> data) {
+                           return WriteAll(file_.get(), data, &offset, path_);
+                         });
+  }
+
+  Status Close() override {
+    if (!file_.valid()) return {};
+    if (!file_.Close()) return LastError(path_);
+    return {};
+  }
+
+ private:
+  Status ReadAt(std::uint64_t offset, std::span<char> out) {
+    for (std::size_t done = 0; done < out.size();) {
+      std::uint64_t at = offset + done;
+      Result<std::size_t> got = ReadSome(file_.get(), out.subspan(done), &at, path_);
+      if (!got.ok()) return got.error();
+      if (*got == 0) return Error{ErrorKind::kIo, "read past the end of the file"};
+      done += *got;
+    }
+    return {};
+  }
+
+  bool CutTo(std::uint64_t size) {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) &&
+           SetEndOfFile(file_.get());
+  }
+
+  Handle file_;
+  std::string path_;
+  std::uint64_t size_;
+  std::vector<char> page_;    // one page, for the moves
+  std::vector<char> window_;  // the bytes a move has read ahead
+};
+
+Result<std::uint64_t> SizeOf(const Handle& file, const std::string& path) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return LastError(path);
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+Result<Handle> OpenForReading(const std::string& path) {
+  Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                          nullptr));
+  if (!file.valid()) return OpenError(path);
+  return file;
+}
+
+Result<std::string> ReadWhole(const std::string& path) {
+  Result<Handle> file = OpenForReading(path);
+  if (!file.ok()) return file.error();
+  Result<std::uint64_t> size = SizeOf(*file, path);
+  if (!size.ok()) return size.error();
+  if (*size > std::numeric_limits<std::size_t>::max() / 2) {
+    return WindowsError(ERROR_NOT_ENOUGH_MEMORY, path);
+  }
+  std::string content;
+  content.reserve(static_cast<std::size_t>(*size));
+  char block[65536];
+  while (true) {
+    Result<std::size_t> got = ReadSome(file->get(), block, nullptr, path);
+    if (!got.ok()) return got.error();
+    if (*got == 0) return content;
+    content.append(block, *got);
+  }
+}
+
+// Where the folder part of a path ends (just after its last "\", "/" or the ":" of a drive);
+// 0 for a bare name.
+std::size_t NameStart(const std::string& path) {
+  std::size_t last = path.find_last_of("\\/:");
+  return last == std::string::npos ? 0 : last + 1;
+}
+
+// A fresh file beside path, opened for writing, and its name.
+Result<std::pair<Handle, std::string>> CreateBeside(const std::string& path) {
+  const std::size_t name_start = NameStart(path);
+  const std::string folder = path.substr(0, name_start);
+  const std::string name = path.substr(name_start);
+  const unsigned long long seed =
+      (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ GetTickCount();
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%llx.tmp", seed + attempt);
+    std::string temporary = folder + "~" + name.substr(0, 100) + suffix;
+    if (temporary.size() >= MAX_PATH) temporary = folder + "~vexa" + suffix;
+    Handle file(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) return std::make_pair(std::move(file), temporary);
+    DWORD code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+      return WindowsError(code, folder.empty() ? std::string(".") : folder);
+    }
+  }
+  return WindowsError(ERROR_FILE_EXISTS, path);
+}
+
+Status ReplaceFileWhole(const std::string& path, std::string_view content) {
+  DWORD old_attributes = GetFileAttributesA(path.c_str());
+  if (old_attributes != INVALID_FILE_ATTRIBUTES &&
+      (old_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Error{ErrorKind::kIsDirectory, "Is a directory (" + path + ")"};
+  }
+  Result<std::pair<Handle, std::string>> fresh = CreateBeside(path);
+  if (!fresh.ok()) return fresh.error();
+  auto& [file, temporary] = fresh.value();
+  Status status =
+      WriteAll(file.get(), std::span<const char>(content.data(), content.size()), nullptr, path);
+  if (status.ok() && !FlushFileBuffers(file.get())) status = LastError(path);
+  if (status.ok() && !file.Close()) status = LastError(path);
+  if (status.ok() && old_attributes != INVALID_FILE_ATTRIBUTES) {
+    const DWORD kept =
+        old_attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    if (kept != 0) (void)SetFileAttributesA(temporary.c_str(), kept);
+  }
+  if (status.ok() && !MoveFileExA(temporary.c_str(), path.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    status = LastError(path);
+  }
+  if (!status.ok()) {
+    if (file.valid()) file.Close();
+    DeleteFileA(temporary.c_str());
+  }
+  return status;
+}
+
+Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path) {
+  Handle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return OpenError(path);
+  Result<std::uint64_t> size = SizeOf(file, path);
+  if (!size.ok()) return size.error();
+  return std::unique_ptr<RecordFile>(
+      std::make_unique<Win32RecordFile>(std::move(file), path, *size));
+}
+
+class Win32FileSystem : public FileSystem {
+ public:
+  Result<std::string> ReadFile(std::string_view path) override {
+    Result<std::string> system_path = SystemPath(path);
+    if (!system_path.ok()) return system_path.error();
+    return ReadWhole(*system_path);
+  }
+
+  Status ReplaceWhole(std::string_view path, std::string_view content) override {
+    Result<std::string> system_path = SystemPath(path);
+    if (!system_path.ok()) return system_path.error();
+    return ReplaceFileWhole(*system_path, content);
+  }
+
+  Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override {
+    Result<std::string> system_path = SystemPath(path);
+    if (!system_path.ok()) return system_path.error();
+    Result<Handle> file = OpenForReading(*system_path);
+    if (!file.ok()) return file.error();
+    return std::unique_ptr<InputFile>(
+        std::make_unique<Win32InputFile>(std::move(file.value()), *system_path));
+  }
+
+  Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override {
+    Result<std::string> system_path = SystemPath(path);
+    if (!system_path.ok()) return system_path.error();
+    return OpenRecords(*system_path);
+  }
+
+  bool IsFile(std::string_view path) override {
+    Result<std::string> system_path = SystemPath(path);
+    if (!system_path.ok()) return false;
+    DWORD attributes = GetFileAttributesA(system_path->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> MakeWin32FileSystem() { return std::make_unique<Win32FileSystem>(); }
+
+}  // namespace vexa::platform::win32

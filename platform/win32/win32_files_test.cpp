@@ -1,0 +1,183 @@
+#include "platform/win32/win32_files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "platform/win32/scratch_folder_for_tests.h"
+
+namespace vexa::platform::win32 {
+namespace {
+
+class Win32FilesTest : public testing::Test {
+ protected:
+  std::string Read(const std::string& path) {
+    Result<std::string> content = files_->ReadFile(path);
+    EXPECT_TRUE(content.ok()) << (content.ok() ? "" : content.error().reason);
+    return content.ok() ? *content : std::string("<unreadable>");
+  }
+
+  ScratchFolder scratch_;
+  std::unique_ptr<FileSystem> files_ = MakeWin32FileSystem();
+};
+
+TEST_F(Win32FilesTest, ReplacesWholeUnderEverySpellingOfThePathAndLeavesNoTemporaryFile) {
+  ASSERT_TRUE(files_->ReplaceWhole(scratch_ / "TPA.INI", "[CNC90]\r\nDIRSOR=D:\\\r\n").ok());
+  std::string forward = scratch_.path();
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  // From inside the folder, a path rooted on the current drive and a bare name find it too.
+  char old_folder[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, old_folder), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA(scratch_.path().c_str()));
+  const std::string rooted = scratch_.path().substr(2);
+  for (const std::string& path : {scratch_ / "TPA.INI", forward + "/TPA.INI", forward + "\\TPA.INI",
+                                  rooted + "\\tpa.ini", std::string("TPA.INI")}) {
+    SCOPED_TRACE(path);
+    const std::string content = "written through " + path + "\r\n";
+    ASSERT_TRUE(files_->ReplaceWhole(path, content).ok());
+    EXPECT_EQ(Read(scratch_ / "TPA.INI"), content);
+    EXPECT_TRUE(files_->IsFile(path));
+    EXPECT_EQ(scratch_.Names(), std::vector<std::string>{"TPA.INI"});
+  }
+  SetCurrentDirectoryA(old_folder);
+}
+
+// Another program holding the file open without sharing it (as an editor may) stops the rename.
+TEST_F(Win32FilesTest, ReplacingKeepsTheOldFileWhenTheReplacementCannotBeRenamedOverIt) {
+  const std::string path = scratch_ / "TPA.INI";
+  ASSERT_TRUE(files_->ReplaceWhole(path, "old").ok());
+  HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Status status = files_->ReplaceWhole(path, "new");
+  CloseHandle(held);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().kind, ErrorKind::kAccessDenied) << status.error().reason;
+  EXPECT_NE(status.error().reason.find(path), std::string::npos) << status.error().reason;
+  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(scratch_.Names(), std::vector<std::string>{"TPA.INI"});
+}
+
+TEST_F(Win32FilesTest, ReplacingKeepsAHiddenFileHidden) {
+  const std::string path = scratch_ / "TPA.INI";
+  ASSERT_TRUE(files_->ReplaceWhole(path, "old").ok());
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(files_->ReplaceWhole(path, "new").ok());
+  EXPECT_EQ(Read(path), "new");
+  EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST_F(Win32FilesTest, PathsThatCannotBeUsedGiveClearErrors) {
+  CreateDirectoryA((scratch_ / "folder").c_str(), nullptr);
+  struct Case {
+    std::string path;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {scratch_ / "missing.ini", ErrorKind::kNotFound},
+      {scratch_ / "no folder\\x.ini", ErrorKind::kNotFound},
+      {scratch_ / "folder", ErrorKind::kIsDirectory},
+      {"", ErrorKind::kNotFound},
+      {scratch_ / std::string("a\0b", 3), ErrorKind::kInvalid},
+      {scratch_ / std::string(300, 'x'), ErrorKind::kInvalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Result<std::string> read = files_->ReadFile(c.path);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().kind, c.kind) << read.error().reason;
+    EXPECT_FALSE(read.error().reason.empty());
+    Result<std::unique_ptr<InputFile>> input = files_->OpenInput(c.path);
+    ASSERT_FALSE(input.ok());
+    EXPECT_EQ(input.error().kind, c.kind) << input.error().reason;
+    EXPECT_FALSE(files_->IsFile(c.path));
+  }
+  // Writing where there is a folder, or no folder, fails the same way.
+  EXPECT_EQ(files_->ReplaceWhole(scratch_ / "folder", "x").error().kind, ErrorKind::kIsDirectory);
+  EXPECT_EQ(files_->ReplaceWhole(scratch_ / "no folder\\x.ini", "x").error().kind,
+            ErrorKind::kNotFound);
+  EXPECT_EQ(files_->OpenRecordFile(scratch_ / "folder").error().kind, ErrorKind::kIsDirectory);
+}
+
+TEST_F(Win32FilesTest, AnsiNamesAreTheHostsCodePage) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page is " << GetACP();
+  ASSERT_TRUE(files_->ReplaceWhole(scratch_ / "\xC4nderung.ini", "x").ok());
+  // The name the system stores is the Unicode one of the ANSI bytes.
+  const std::wstring wide(scratch_.path().begin(), scratch_.path().end());
+  EXPECT_NE(GetFileAttributesW((wide + L"\\\u00C4nderung.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(files_->IsFile(scratch_ / "\xC4nderung.ini"));
+}
+
+TEST_F(Win32FilesTest, InputFileReadsInBlocksToTheEnd) {
+  std::string content(100000, '\0');
+  std::iota(content.begin(), content.end(), 'a');
+  ASSERT_TRUE(files_->ReplaceWhole(scratch_ / "SRC", content).ok());
+  Result<std::unique_ptr<InputFile>> input = files_->OpenInput(scratch_ / "SRC");
+  ASSERT_TRUE(input.ok());
+  std::string read;
+  char block[4096];
+  while (true) {
+    Result<std::size_t> got = (*input)->Read(block);
+    ASSERT_TRUE(got.ok());
+    if (*got == 0) break;
+    read.append(block, *got);
+  }
+  EXPECT_EQ(read, content);
+}
+
+TEST_F(Win32FilesTest, RecordFileReadsWritesGrowsAndRefusesReadsPastTheEnd) {
+  const std::string path = scratch_ / "INDICE.PRG";
+  {
+    Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(path);
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ((*file)->Size(), 0u);
+    ASSERT_TRUE((*file)->Write(0, std::string_view("0123456789")).ok());
+    ASSERT_TRUE((*file)->Write(8, std::string_view("ABCD")).ok());
+    EXPECT_EQ((*file)->Size(), 12u);
+    EXPECT_FALSE((*file)->Write(13, std::string_view("x")).ok());
+    char out[4];
+    ASSERT_TRUE((*file)->Read(6, out).ok());
+    EXPECT_EQ(std::string(out, 4), "67AB");
+    EXPECT_FALSE((*file)->Read(10, out).ok());
+    ASSERT_TRUE((*file)->Close().ok());
+  }
+  EXPECT_EQ(Read(path), "01234567ABCD");
+  Result<std::unique_ptr<RecordFile>> again = files_->OpenRecordFile(path);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ((*again)->Size(), 12u);
+}
+
+// Moves of 82-byte records over several pages: every byte lands where a plain memmove puts it.
+TEST_F(Win32FilesTest, MoveUpMovesLikeAMemmoveOverManyPages) {
+  struct Case {
+    std::uint64_t records, from, length, by;
+  };
+  const Case cases[] = {{400, 0, 399 * 82, 82}, {400, 82, 300 * 82, 82},
+                        {400, 5, 10000, 20000}, {1000, 0, 900 * 82, 100 * 82},
+                        {3, 0, 82, 82},         {400, 1000, 0, 82}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " " << c.length << " " << c.by);
+    std::string bytes(static_cast<std::size_t>(c.records * 82), '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string path = scratch_ / "MOVE.PRG";
+    ASSERT_TRUE(files_->ReplaceWhole(path, bytes).ok());
+    Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(path);
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE((*file)->MoveUp(c.from, c.length, c.by).ok());
+    ASSERT_TRUE((*file)->Close().ok());
+    std::string expected = bytes;
+    std::copy_backward(bytes.begin() + static_cast<std::ptrdiff_t>(c.from),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(c.from + c.length),
+                       expected.begin() + static_cast<std::ptrdiff_t>(c.from + c.by + c.length));
+    EXPECT_TRUE(Read(path) == expected);
+  }
+  Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(scratch_ / "MOVE.PRG");
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ((*file)->MoveUp(0, (*file)->Size(), 1).error().kind, ErrorKind::kInvalid);
+}
+
+}  // namespace
+}  // namespace vexa::platform::win32

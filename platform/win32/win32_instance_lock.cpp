@@ -1,0 +1,56 @@
+#include "platform/win32/win32_instance_lock.h"
+
+#include <windows.h>
+
+#include "platform/instance_mutex_name.h"
+
+namespace vexa::platform::win32 {
+
+std::string CanonicalFolder(const std::string& folder) {
+  std::string full(MAX_PATH, '\0');
+  DWORD length =
+      GetFullPathNameA(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0) return folder;
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameA(folder.c_str(), length, full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return folder;
+  }
+  full.resize(length);
+  std::string long_name(full.size() + MAX_PATH, '\0');
+  length = GetLongPathNameA(full.c_str(), long_name.data(), static_cast<DWORD>(long_name.size()));
+  if (length == 0 || length >= long_name.size()) return full;
+  long_name.resize(length);
+  return long_name;
+}
+
+Win32InstanceLock::Win32InstanceLock(std::string host_folder)
+    : host_folder_(std::move(host_folder)) {}
+
+Win32InstanceLock::~Win32InstanceLock() {
+  if (mutex_ != nullptr) CloseHandle(mutex_);
+}
+
+std::string Win32InstanceLock::MutexName() const {
+  return InstanceMutexName(CanonicalFolder(host_folder_));
+}
+
+bool Win32InstanceLock::Acquire() {
+  if (mutex_ != nullptr) return true;
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, MutexName().c_str());
+  DWORD code = GetLastError();
+  if (mutex == nullptr) {
+    // A mutex of that name made by another user's (or an elevated) instance cannot be opened:
+    // it is there, so an instance runs. Any other failure cannot enforce the rule; the run goes
+    // on rather than refusing every start.
+    return code != ERROR_ACCESS_DENIED;
+  }
+  if (code == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return false;
+  }
+  mutex_ = mutex;
+  return true;
+}
+
+}  // namespace vexa::platform::win32
