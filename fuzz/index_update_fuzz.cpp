@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "index/index_record.h"
 #include "index/program_index.h"
+#include "platform/fake/fake_platform.h"
 
 namespace {
 
@@ -34,10 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       vexa::EncodeIndexRecord(vexa::BuildIndexRecord(name, info, {2024, 3, 9}));
   const std::string fresh(record.begin(), record.end());
 
-  std::string after = before;
-  vexa::fuzz::MemoryRecordFile file(after);
-  auto change = vexa::AddOrReplaceRecord(file, name, record);
+  vexa::platform::fake::EventLog log;
+  vexa::platform::fake::FakeFileSystem files(log);
+  files.Put("INDEX", before);
+  auto opened = files.OpenRecordFile("INDEX");
+  Check(opened.ok(), "the index did not open in memory");
+  auto change = vexa::AddOrReplaceRecord(**opened, name, record);
   Check(change.ok(), "the update failed on memory");
+  const std::string after = *files.Get("INDEX");
   const std::uint64_t n = before.size() / kIndexRecordSize;
   using Kind = vexa::IndexChange::Kind;
   if (before.size() % kIndexRecordSize != 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/fake/fake_platform.h"
 #include "scan/header_analysis.h"
 #include "scan/line_scanner.h"
 
@@ -24,11 +25,14 @@ class Collect : public vexa::LineScannerEvents {
   vexa::HeaderInfo info;
 };
 
-// One scanner for the whole run: it keeps its 1 MiB block from one input to the next.
+// One scanner for the whole run: it keeps its blocks from one input to the next.
 Collect Scan(std::string_view content, std::size_t block) {
-  static vexa::fuzz::MemoryFiles files({}, 1);
+  static vexa::platform::fake::EventLog log;
+  static vexa::platform::fake::FakeFileSystem files(log);
   static vexa::LineScanner scanner(files);
-  files.Serve(content, block);
+  log.clear();
+  files.Put("SOURCE", std::string(content));
+  files.SetInputBlockLimit(block);
   scanner.SetFileName("SOURCE");
   scanner.SetSeparator(' ');
   Collect events;
