@@ -80,7 +80,10 @@ inline bool MayOpenWithCode(std::uint32_t head) {
   return g_and_two & (((kCodeDigits.bits[index >> 6] >> (index & 63)) & 1) != 0);
 }
 
-// Applies every rule to the line, in their order. head is HeadOf(line).
+// Applies every rule to the line, in their order. head is HeadOf(line). A line longer than
+// LineScanner::kLineLimit (64 KiB) is taken as its first 64 KiB for the codes, the description
+// and the sizes, and as a whole for the markers: memory stays bounded whatever the length of a
+// line, and every line of a real program, far shorter, gives what the rules say for it.
 void ApplyRules(LineScanner& scanner, std::string_view line, std::uint32_t head, HeaderInfo& info);
 
 }  // namespace header_rules
@@ -90,13 +93,26 @@ void ApplyRules(LineScanner& scanner, std::string_view line, std::uint32_t head,
 // others, most lines of a program, are passed over here with no call. The scanner's look-ahead
 // rules out "P" for most lines without a search, and once every marker has been seen no line
 // can change the markers any more.
+//
+// The quick test looks at the line as it stands, trimmed only when it opens with a space:
+// spaces at its end change no test, since no code ends in a space and a space fails the test of
+// a code's characters just as the end of the line does.
 inline void AnalyseHeaderLine(LineScanner& scanner, HeaderInfo& info) {
   using namespace header_rules;
-  const std::string_view line = TrimSpaces(scanner.CurrentLine());
-  const std::uint32_t head = HeadOf(line);
+  std::string_view line = scanner.CurrentLine();
+  if (!line.empty() && line.front() == ' ') line = TrimSpaces(line);
   const bool markers_open = (info.PFlags & kAllMarkers) != kAllMarkers;
-  if (MayOpenWithCode(head) || (markers_open && !scanner.CurrentLineSurelyLacks('P'))) {
-    ApplyRules(scanner, line, head, info);
+  if (MayOpenWithCode(HeadOf(line)) || (markers_open && !scanner.CurrentLineSurelyLacks('P'))) {
+    line = TrimSpaces(line);
+    ApplyRules(scanner, line, HeadOf(line), info);
+  }
+}
+
+// AnalyseHeaderLine for each line of a run (LineScannerEvents::OnLines).
+inline void AnalyseHeaderLines(LineScanner& scanner, const LineRun& run, HeaderInfo& info) {
+  for (std::size_t i = 0; i < run.count; ++i) {
+    scanner.MakeCurrent(run, i);
+    AnalyseHeaderLine(scanner, info);
   }
 }
 
@@ -106,6 +122,9 @@ class HeaderScanEvents : public LineScannerEvents {
  public:
   explicit HeaderScanEvents(Context& ctx) : ctx_(ctx) {}
   void OnLine(LineScanner& scanner) override { AnalyseHeaderLine(scanner, ctx_.headerInfo); }
+  void OnLines(LineScanner& scanner, const LineRun& run) override {
+    AnalyseHeaderLines(scanner, run, ctx_.headerInfo);
+  }
   void OnError(LineScanner& scanner) override;
   bool failed() const { return failed_; }
 
