@@ -95,6 +95,16 @@ void ApplyRules(LineScanner& scanner, std::string_view line, std::uint32_t head,
 
 }  // namespace header_rules
 
+void AnalyseLineFully(LineScanner& scanner, HeaderInfo& info) {
+  using namespace header_rules;
+  const std::string_view line = TrimSpaces(scanner.CurrentLine());
+  const std::uint32_t head = HeadOf(line);
+  const bool markers_open = (info.PFlags & kAllMarkers) != kAllMarkers;
+  if (MayOpenWithCode(head) || (markers_open && !scanner.CurrentLineSurelyLacks('P'))) {
+    ApplyRules(scanner, line, head, info);
+  }
+}
+
 void HeaderScanEvents::OnError(LineScanner& scanner) {
   const std::string text =
       "File Error  (" + std::to_string(scanner.ErrorNumber()) + ")  " + ctx_.ProgramId;

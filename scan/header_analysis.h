@@ -88,23 +88,27 @@ void ApplyRules(LineScanner& scanner, std::string_view line, std::uint32_t head,
 
 }  // namespace header_rules
 
+// The whole handling of a line that the quick test of AnalyseHeaderLine lets through: removes
+// its spaces at both ends, tests it again and applies the rules.
+void AnalyseLineFully(LineScanner& scanner, HeaderInfo& info);
+
 // The line handler: applies every header rule to the scanner's current line. Only a line that
 // may open with a code, or may hold a marker still missing from PFlags, can change anything; the
 // others, most lines of a program, are passed over here with no call. The scanner's look-ahead
 // rules out "P" for most lines without a search, and once every marker has been seen no line
 // can change the markers any more.
 //
-// The quick test looks at the line as it stands, trimmed only when it opens with a space:
-// spaces at its end change no test, since no code ends in a space and a space fails the test of
-// a code's characters just as the end of the line does.
+// The quick test looks at the line as it stands; a line that opens with a space goes to the full
+// handling, which trims it first. Spaces at the end of a line change no test: no code ends in a
+// space, and a space fails the test of a code's characters just as the end of the line does.
 inline void AnalyseHeaderLine(LineScanner& scanner, HeaderInfo& info) {
   using namespace header_rules;
-  std::string_view line = scanner.CurrentLine();
-  if (!line.empty() && line.front() == ' ') line = TrimSpaces(line);
+  const std::string_view line = scanner.CurrentLine();
   const bool markers_open = (info.PFlags & kAllMarkers) != kAllMarkers;
-  if (MayOpenWithCode(HeadOf(line)) || (markers_open && !scanner.CurrentLineSurelyLacks('P'))) {
-    line = TrimSpaces(line);
-    ApplyRules(scanner, line, HeadOf(line), info);
+  // Bitwise, with no branch until the one on the result: which lines pass follows no pattern.
+  if (static_cast<int>(line.starts_with(' ')) | static_cast<int>(MayOpenWithCode(HeadOf(line))) |
+      static_cast<int>(markers_open && !scanner.CurrentLineSurelyLacks('P'))) {
+    AnalyseLineFully(scanner, info);
   }
 }
 
