@@ -92,7 +92,8 @@ void ApplyRules(LineScanner& scanner, std::string_view line, std::uint32_t head,
 // its spaces at both ends, tests it again and applies the rules.
 void AnalyseLineFully(LineScanner& scanner, HeaderInfo& info);
 
-// The line handler: applies every header rule to the scanner's current line. Only a line that
+// The line handler, AnalyseHeaderLine, applies every header rule to the scanner's current line,
+// after MayChangeFacts, the quick test of every line, has let it through. Only a line that
 // may open with a code, or may hold a marker still missing from PFlags, can change anything; the
 // others, most lines of a program, are passed over here with no call. The scanner's look-ahead
 // rules out "P" for most lines without a search, and once every marker has been seen no line
@@ -101,22 +102,26 @@ void AnalyseLineFully(LineScanner& scanner, HeaderInfo& info);
 // The quick test looks at the line as it stands; a line that opens with a space goes to the full
 // handling, which trims it first. Spaces at the end of a line change no test: no code ends in a
 // space, and a space fails the test of a code's characters just as the end of the line does.
-inline void AnalyseHeaderLine(LineScanner& scanner, HeaderInfo& info) {
+inline bool MayChangeFacts(const LineScanner& scanner, std::string_view line,
+                           const HeaderInfo& info) {
   using namespace header_rules;
-  const std::string_view line = scanner.CurrentLine();
   const bool markers_open = (info.PFlags & kAllMarkers) != kAllMarkers;
   // Bitwise, with no branch until the one on the result: which lines pass follows no pattern.
-  if (static_cast<int>(line.starts_with(' ')) | static_cast<int>(MayOpenWithCode(HeadOf(line))) |
-      static_cast<int>(markers_open && !scanner.CurrentLineSurelyLacks('P'))) {
-    AnalyseLineFully(scanner, info);
-  }
+  return (static_cast<unsigned>(line.starts_with(' ')) |
+          static_cast<unsigned>(MayOpenWithCode(HeadOf(line))) |
+          static_cast<unsigned>(markers_open && !scanner.CurrentLineSurelyLacks('P'))) != 0;
 }
 
-// AnalyseHeaderLine for each line of a run (LineScannerEvents::OnLines).
+inline void AnalyseHeaderLine(LineScanner& scanner, HeaderInfo& info) {
+  if (MayChangeFacts(scanner, scanner.CurrentLine(), info)) AnalyseLineFully(scanner, info);
+}
+
+// AnalyseHeaderLine for each line of a run (LineScannerEvents::OnLines); the test is written out
+// in the loop so that it is compiled into it.
 inline void AnalyseHeaderLines(LineScanner& scanner, const LineRun& run, HeaderInfo& info) {
   for (std::size_t i = 0; i < run.count; ++i) {
     scanner.MakeCurrent(run, i);
-    AnalyseHeaderLine(scanner, info);
+    if (MayChangeFacts(scanner, scanner.CurrentLine(), info)) AnalyseLineFully(scanner, info);
   }
 }
 
