@@ -1,7 +1,9 @@
 // vexa-bench-files: makes the inputs of the benchmarks, and runs one index update on its own so
 // that the update can be timed as a whole process next to other commands.
 //
-//   vexa-bench-files source FILE MEGABYTES   a generated G-code source of that size
+//   vexa-bench-files source FILE MEGABYTES [SHAPE]
+//                                            a generated G-code source of that size and shape:
+//                                            mixed (the default), short, comments or long
 //   vexa-bench-files index FILE RECORDS      a generated index of that many records
 //   vexa-bench-files update FILE NAME        adds or replaces the record of NAME in the index
 //                                            FILE, as an import does
@@ -39,9 +41,10 @@ int Update(FileSystem& files, const std::string& path, const std::string& name) 
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (args.size() != 3) {
-    std::cerr << "usage: vexa-bench-files source FILE MEGABYTES | index FILE RECORDS | "
-                 "update FILE NAME\n";
+  const bool shaped = args.size() == 4 && args[0] == "source";
+  if (args.size() != 3 && !shaped) {
+    std::cerr << "usage: vexa-bench-files source FILE MEGABYTES [mixed|short|comments|long] | "
+                 "index FILE RECORDS | update FILE NAME\n";
     return 2;
   }
   // Files only, so that the process starts as fast as the commands it is timed against.
@@ -50,7 +53,13 @@ int Run(const std::vector<std::string>& args) {
   const std::string& path = args[1];
   vexa::Status written;
   if (args[0] == "source") {
-    written = files.ReplaceWhole(path, vexa::bench::GenerateGcode(std::stoul(args[2]) << 20));
+    vexa::bench::GcodeShape shape = vexa::bench::GcodeShape::kMixed;
+    if (shaped && !vexa::bench::GcodeShapeNamed(args[3], shape)) {
+      std::cerr << "vexa-bench-files: unknown source shape " << args[3] << '\n';
+      return 2;
+    }
+    written =
+        files.ReplaceWhole(path, vexa::bench::GenerateGcode(std::stoul(args[2]) << 20, shape));
   } else if (args[0] == "index") {
     written = files.ReplaceWhole(path, vexa::bench::GenerateIndex(std::stoul(args[2])));
   } else if (args[0] == "update") {

@@ -37,6 +37,9 @@ class RulesEvents : public vexa::LineScannerEvents {
  public:
   explicit RulesEvents(vexa::HeaderInfo& info) : info_(info) {}
   void OnLine(vexa::LineScanner& scanner) override { vexa::AnalyseHeaderLine(scanner, info_); }
+  void OnLines(vexa::LineScanner& scanner, const vexa::LineRun& run) override {
+    vexa::AnalyseHeaderLines(scanner, run, info_);
+  }
   void OnError(vexa::LineScanner&) override { failed = true; }
   bool failed = false;
 

@@ -1,6 +1,7 @@
 // The line scanner and the header rules over any bytes, the file delivered in blocks of a
 // size taken from the input: no crash; the lines are the bytes split at LF with the CR of a
-// CRLF removed; and the header facts do not depend on the block size.
+// CRLF removed, each cut to the scanner's line limit; and the header facts do not depend on
+// the block size.
 
 #include <bit>
 #include <cstdint>
@@ -46,11 +47,12 @@ std::vector<std::string> SplitLines(std::string_view text) {
     const std::size_t lf = text.find('\n');
     std::string line(text.substr(0, lf));
     if (lf == std::string_view::npos) {
-      lines.push_back(line);  // a last line without a line end keeps a CR at its end
+      // A last line without a line end keeps a CR at its end.
+      lines.push_back(line.substr(0, vexa::LineScanner::kLineLimit));
       break;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines.push_back(line.substr(0, vexa::LineScanner::kLineLimit));
     text.remove_prefix(lf + 1);
   }
   return lines;

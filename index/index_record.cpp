@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "base/ansi_text.h"
 
@@ -62,6 +64,15 @@ std::string TwoDigits(int value) {
   return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
 }
 
+// A size as the record holds it: always a number the host can show. The header rules never
+// give anything else; an infinity is held as the largest finite float of its sign, and a NaN
+// as no size.
+float FiniteSize(float size) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  if (std::isnan(size)) return 0.0F;
+  return std::clamp(size, -kLargest, kLargest);
+}
+
 }  // namespace
 
 IndexRecordBytes EncodeIndexRecord(const IndexRecord& record) {
@@ -119,9 +130,9 @@ IndexRecord BuildIndexRecord(std::string_view program_id, const HeaderInfo& info
   record.EntryDescription = info.Description.substr(0, kDescriptionSize);
   record.EntryDate = FormatEntryDate(today);
   record.EntryUnits = info.UnitsCode.empty() ? kBlank : info.UnitsCode.front();
-  record.EntrySizeX = info.SizeX;
-  record.EntrySizeY = info.SizeY;
-  record.EntrySizeZ = info.SizeZ;
+  record.EntrySizeX = FiniteSize(info.SizeX);
+  record.EntrySizeY = FiniteSize(info.SizeY);
+  record.EntrySizeZ = FiniteSize(info.SizeZ);
   // PFlags holds only the bits 1..16; the byte stays within 0xA0..0xBF.
   record.EntryMarkers = static_cast<std::uint8_t>(kMarkersBase | (info.PFlags & 0x1F));
   record.EntryCode = EntryCodeFor(info);

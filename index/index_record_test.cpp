@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace vexa {
@@ -109,6 +112,27 @@ TEST(IndexRecordTest, DecodeReadsBackWhatEncodeWrote) {
   EXPECT_EQ(record.EntrySizeZ, -2.5F);
   EXPECT_EQ(record.EntryMarkers, 0xA5);
   EXPECT_EQ(record.EntryCode, 'N');
+}
+
+TEST(IndexRecordTest, SizesAreStoredAsFiniteFloats) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kMax = std::numeric_limits<float>::max();
+  const std::pair<float, float> cases[] = {
+      {kInf, kMax}, {-kInf, -kMax}, {std::numeric_limits<float>::quiet_NaN(), 0.0F},
+      {kMax, kMax}, {-1.5F, -1.5F},
+  };
+  for (const auto& [size, stored] : cases) {
+    HeaderInfo info;
+    info.SizeX = size;
+    info.SizeY = -size;
+    info.SizeZ = size;
+    const IndexRecord record =
+        DecodeIndexRecord(EncodeIndexRecord(BuildIndexRecord("A", info, {})));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(record.EntrySizeX), std::bit_cast<std::uint32_t>(stored))
+        << size;
+    EXPECT_EQ(record.EntrySizeY, -stored) << size;
+    EXPECT_EQ(record.EntrySizeZ, stored) << size;
+  }
 }
 
 TEST(IndexKeyTest, UpperCasesCutsToTwelveAndTrimsBlanks) {

@@ -1,9 +1,9 @@
 #include "index/index_tool.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -24,6 +24,13 @@ using RecordView = std::span<const char, kIndexRecordSize>;
 using Args = std::span<const std::string>;
 
 constexpr std::size_t kRecordsPerBlock = 800;  // about 64 KiB per read
+// The most records list and check read (86 MB): well above the largest index a host is known to
+// keep (600,000 records), and a bound on time, output and memory whatever the file (a device
+// that never ends, a huge file of zeros). check keeps 20 bytes a record for the duplicates.
+constexpr std::uint64_t kMaxRecords = std::uint64_t{1} << 20;
+// What check shows of the duplicate names: this many names, this many record numbers a name.
+constexpr std::size_t kShownDuplicateNames = 20;
+constexpr std::size_t kShownDuplicateNumbers = 10;
 
 constexpr std::string_view kUsage =
     "usage: vexa-index list [FILE]       the records of an index file as a table\n"
@@ -38,11 +45,13 @@ constexpr std::string_view kUsage =
 struct GridSummary {
   std::uint64_t records = 0;
   std::uint64_t extra_bytes = 0;  // bytes after the last whole record
+  bool over_limit = false;        // kMaxRecords were read and the file goes on: not read further
 };
 
 using RecordVisitor = std::function<void(std::uint64_t number, RecordView record)>;
 
-// Hands every whole record to visit, reading the file in large blocks with constant memory.
+// Hands every whole record to visit, reading the file in large blocks with constant memory, up
+// to kMaxRecords records.
 Result<GridSummary> ForEachRecord(InputFile& in, const RecordVisitor& visit) {
   std::vector<char> block(kIndexRecordSize * kRecordsPerBlock);
   IndexRecordBytes pending{};
@@ -52,6 +61,10 @@ Result<GridSummary> ForEachRecord(InputFile& in, const RecordVisitor& visit) {
     Result<std::size_t> got = in.Read(block);
     if (!got) return got.error();
     if (*got == 0) break;
+    if (summary.records == kMaxRecords) {
+      summary.over_limit = true;
+      return summary;
+    }
     for (std::size_t i = 0; i < *got;) {
       const std::size_t take = std::min(kIndexRecordSize - filled, *got - i);
       std::copy_n(block.data() + i, take, pending.data() + filled);
@@ -60,6 +73,10 @@ Result<GridSummary> ForEachRecord(InputFile& in, const RecordVisitor& visit) {
       if (filled == kIndexRecordSize) {
         visit(++summary.records, pending);
         filled = 0;
+        if (summary.records == kMaxRecords && i < *got) {
+          summary.over_limit = true;
+          return summary;
+        }
       }
     }
   }
@@ -106,6 +123,24 @@ std::string TrimRight(std::string_view text) {
   return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
 }
 
+// A text field as shown: control bytes (NUL, CR, ...) as "\xHH", so that every record is one
+// row of bounded width whatever its bytes.
+std::string Shown(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      constexpr std::string_view kDigits = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kDigits[byte >> 4U];
+      shown += kDigits[byte & 0x0FU];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string PadRight(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -144,13 +179,19 @@ std::string TableHeader() {
 }
 
 std::string TableRow(const IndexRecord& record) {
-  return PadRight(TrimRight(record.EntryName), index_field::kNameSize) + "  " +
-         PadRight(TrimRight(record.EntryDescription), index_field::kDescriptionSize) + "  " +
-         PadRight(record.EntryDate, index_field::kDateSize) + "  " + record.EntryUnits + "  " +
+  return PadRight(Shown(TrimRight(record.EntryName)), index_field::kNameSize) + "  " +
+         PadRight(Shown(TrimRight(record.EntryDescription)), index_field::kDescriptionSize) + "  " +
+         PadRight(Shown(record.EntryDate), index_field::kDateSize) + "  " +
+         Shown(std::string_view(&record.EntryUnits, 1)) + "  " +
          PadLeft(FormatSize(record.EntrySizeX), kSizeWidth) + " " +
          PadLeft(FormatSize(record.EntrySizeY), kSizeWidth) + " " +
          PadLeft(FormatSize(record.EntrySizeZ), kSizeWidth) + "  " + Hex2(record.EntryMarkers) +
          "  " + FormatCode(record.EntryCode);
+}
+
+void ReportOverLimit(const IndexSource& source, std::ostream& out) {
+  out << "vexa-index: " << source.path << " holds more than " << kMaxRecords
+      << " records, more than an index holds; the rest was not read\n";
 }
 
 void ReportExtraBytes(const IndexSource& source, const GridSummary& summary, std::ostream& out) {
@@ -171,6 +212,10 @@ int ListIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::
       },
       err);
   if (!summary) return kToolUsage;
+  if (summary->over_limit) {
+    ReportOverLimit(source, err);
+    return kToolFault;
+  }
   if (summary->extra_bytes == 0) return kToolOk;
   ReportExtraBytes(source, *summary, err);
   return kToolFault;
@@ -184,22 +229,41 @@ struct OrderFault {
   std::string next_key;
 };
 
+// One record's key for the duplicate search: 20 bytes, so that the memory stays small up to
+// kMaxRecords.
+struct KeyedRecord {
+  std::array<char, index_field::kNameSize> key{};
+  std::uint8_t length = 0;
+  std::uint32_t number = 0;
+
+  std::string_view Key() const { return {key.data(), length}; }
+};
+
 struct CheckFindings {
   std::string previous_key;
   std::optional<OrderFault> order_fault;
-  std::map<std::string, std::vector<std::uint64_t>> records_by_key;
+  std::vector<KeyedRecord> keyed;
 
   void Take(std::uint64_t number, RecordView record) {
     std::string key = RecordKey(record);
     if (number > 1 && !order_fault && IndexKeyLess(key, previous_key)) {
       order_fault = OrderFault{number - 1, previous_key, key};
     }
-    records_by_key[key].push_back(number);
+    KeyedRecord entry;
+    entry.length = static_cast<std::uint8_t>(std::min(key.size(), entry.key.size()));
+    std::copy_n(key.begin(), entry.length, entry.key.begin());
+    entry.number = static_cast<std::uint32_t>(number);
+    keyed.push_back(entry);
     previous_key = std::move(key);
   }
 };
 
 bool ReportLength(const GridSummary& summary, std::ostream& out) {
+  if (summary.over_limit) {
+    out << "Length: more than " << summary.records * kIndexRecordSize << " bytes, "
+        << summary.records << " records: more than an index holds; the rest was not read\n";
+    return false;
+  }
   const std::uint64_t length = summary.records * kIndexRecordSize + summary.extra_bytes;
   out << "Length: " << length << " bytes, " << summary.records << " records: ";
   if (summary.extra_bytes == 0) {
@@ -217,22 +281,41 @@ bool ReportOrder(const CheckFindings& findings, std::ostream& out) {
     return true;
   }
   const OrderFault& fault = *findings.order_fault;
-  out << "Order: not ascending: record " << fault.number << " \"" << fault.key
-      << "\" sorts after record " << fault.number + 1 << " \"" << fault.next_key << "\"\n";
+  out << "Order: not ascending: record " << fault.number << " \"" << Shown(fault.key)
+      << "\" sorts after record " << fault.number + 1 << " \"" << Shown(fault.next_key) << "\"\n";
   return false;
 }
 
-bool ReportDuplicates(const CheckFindings& findings, std::ostream& out) {
-  bool clean = true;
-  for (const auto& [key, numbers] : findings.records_by_key) {
-    if (numbers.size() < 2) continue;
-    out << (clean ? "Duplicates:" : "           ") << " \"" << key << "\" in records";
-    for (std::size_t i = 0; i < numbers.size(); ++i) out << (i == 0 ? " " : ", ") << numbers[i];
+// The names held by more than one record, in name order, each with its record numbers; at most
+// kShownDuplicateNames names and kShownDuplicateNumbers numbers a name are shown.
+bool ReportDuplicates(CheckFindings& findings, std::ostream& out) {
+  std::vector<KeyedRecord>& keyed = findings.keyed;
+  // Plain byte order of the keys (as IndexKeyLess: std::string_view compares bytes unsigned),
+  // record numbers in file order within one key.
+  std::sort(keyed.begin(), keyed.end(), [](const KeyedRecord& a, const KeyedRecord& b) {
+    const int order = a.Key().compare(b.Key());
+    return order != 0 ? order < 0 : a.number < b.number;
+  });
+  std::size_t names = 0;
+  for (std::size_t first = 0, end = 0; first < keyed.size(); first = end) {
+    end = first + 1;
+    while (end < keyed.size() && keyed[end].Key() == keyed[first].Key()) ++end;
+    if (end - first < 2) continue;
+    if (names++ == kShownDuplicateNames) continue;  // counted, not shown
+    out << (names == 1 ? "Duplicates:" : "           ") << " \"" << Shown(keyed[first].Key())
+        << "\" in records";
+    const std::size_t shown = std::min(end - first, kShownDuplicateNumbers);
+    for (std::size_t i = 0; i < shown; ++i) {
+      out << (i == 0 ? " " : ", ") << keyed[first + i].number;
+    }
+    if (shown < end - first) out << ", ... (" << end - first << " records)";
     out << '\n';
-    clean = false;
   }
-  if (clean) out << "Duplicates: none\n";
-  return clean;
+  if (names > kShownDuplicateNames) {
+    out << "            ... (" << names << " names in all)\n";
+  }
+  if (names == 0) out << "Duplicates: none\n";
+  return names == 0;
 }
 
 int CheckIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::ostream& out,

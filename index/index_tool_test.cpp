@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +168,72 @@ TEST(IndexToolTest, ListMarksBytesBeyondTheLastRecord) {
   EXPECT_EQ(run.status, kToolFault);
   EXPECT_THAT(run.out, HasSubstr("\nA100 "));
   EXPECT_THAT(run.err, HasSubstr("3 bytes at the end do not form a whole record"));
+}
+
+// Control bytes in the text fields are shown as "\xHH": each record stays one row.
+TEST(IndexToolTest, ListShowsControlBytesOfTheFieldsEscaped) {
+  IndexRecord odd;
+  odd.EntryName = std::string("A\0\rB", 4);
+  odd.EntryDescription = "TAB\tEND";
+  odd.EntryDate = "08/07/02";
+  odd.EntryUnits = '\n';
+  const IndexRecordBytes bytes = EncodeIndexRecord(odd);
+  Tool tool;
+  tool.native.Put("idx", std::string(bytes.begin(), bytes.end()) + std::string(82, '\0'));
+  const ToolRun run = tool.Run({"list", "idx"});
+  EXPECT_EQ(run.status, kToolOk);
+  EXPECT_THAT(run.out, HasSubstr("\nA\\x00\\x0DB    TAB\\x09END"));
+  EXPECT_THAT(run.out, HasSubstr("08/07/02  \\x0A  "));
+  EXPECT_THAT(run.out, HasSubstr("\n" + std::string("\\x00") + "\\x00"));
+  EXPECT_EQ(run.out.find('\0'), std::string::npos);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
+}
+
+// A file system whose every input is endless zeros, like /dev/zero.
+class EndlessZeros : public FakeFileSystem {
+ public:
+  explicit EndlessZeros(platform::fake::EventLog& log) : FakeFileSystem(log) {}
+  Result<std::unique_ptr<platform::InputFile>> OpenInput(std::string_view) override {
+    struct Zeros : platform::InputFile {
+      Result<std::size_t> Read(std::span<char> out) override {
+        std::fill(out.begin(), out.end(), '\0');
+        return out.size();
+      }
+    };
+    return std::unique_ptr<platform::InputFile>(std::make_unique<Zeros>());
+  }
+};
+
+// An endless file (or a huge one of zeros) is read up to a bound, reported as a fault, and its
+// report stays short: no line of millions of record numbers.
+TEST(IndexToolTest, AnEndlessFileIsReadUpToABoundAndReportedBriefly) {
+  struct EndlessCase {
+    std::string command;
+    std::string where;  // out or err
+    std::string text;
+  };
+  const EndlessCase cases[] = {
+      {"check", "out", "records: more than an index holds; the rest was not read"},
+      {"list", "err", "records, more than an index holds; the rest was not read"},
+  };
+  for (const EndlessCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    FakePlatform host;
+    platform::fake::EventLog log;
+    EndlessZeros zeros(log);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status =
+        RunIndexTool({{c.command, "/dev/zero"}}, host.files, zeros, host.clock, out, err);
+    EXPECT_EQ(status, kToolFault);
+    EXPECT_THAT(c.where == "out" ? out.str() : err.str(), HasSubstr(c.text));
+    if (c.command == "check") {
+      EXPECT_THAT(out.str(), HasSubstr("Duplicates: \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+                                       "\\x00\\x00\\x00\\x00\" in records 1, 2, 3"));
+      EXPECT_THAT(out.str(), HasSubstr(", 10, ... (1048576 records)\n"));
+      EXPECT_LT(out.str().size(), 1000U);
+    }
+  }
 }
 
 struct ErrorCase {

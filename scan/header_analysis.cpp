@@ -22,12 +22,13 @@ std::string DescriptionOf(std::string_view line) {
   return std::string(text);
 }
 
-// The single-precision value nearest to a double; beyond the float range, an infinity.
+// The single-precision value nearest to a double. A size beyond the float range ("X1E39", or
+// one too large even for a double) is held as the largest finite float of its sign: the index
+// record then shows a size the host can display, as near to the one written as a float goes,
+// where an infinity would show as no size at all.
 float NearestFloat(double value) {
-  if (std::fabs(value) > std::numeric_limits<float>::max()) {
-    const float infinity = std::numeric_limits<float>::infinity();
-    return value > 0 ? infinity : -infinity;
-  }
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  if (std::fabs(value) > kLargest) return value > 0 ? kLargest : -kLargest;
   return static_cast<float>(value);
 }
 
@@ -55,6 +56,17 @@ void NoteMarkers(std::string_view line, HeaderInfo& info) {
   }
 }
 
+// The same for a line longer than the scanner holds: the markers of the whole line, from the
+// scanner's note of the byte pairs it holds.
+void NoteMarkersOfCutLine(const LineScanner& scanner, HeaderInfo& info) {
+  for (char digit = '1'; digit <= '5'; ++digit) {
+    if (!scanner.CurrentLineHoldsPair('P', digit)) continue;
+    const auto bit = static_cast<std::int16_t>(1 << (digit - '1'));
+    info.PFlags = static_cast<std::int16_t>(info.PFlags | bit);
+    if ((bit & kFlagMarkers) != 0) info.HasPFlag = true;
+  }
+}
+
 }  // namespace
 
 void ApplyRules(LineScanner& scanner, std::string_view line, std::uint32_t head, HeaderInfo& info) {
@@ -66,7 +78,11 @@ void ApplyRules(LineScanner& scanner, std::string_view line, std::uint32_t head,
   if (code == CodeOf("G71")) info.UnitsCode = "M";
   if (head == CodeOf("G150")) info.Description = DescriptionOf(line);
   if ((info.PFlags & kAllMarkers) != kAllMarkers && scanner.CurrentLineContains('P')) {
-    NoteMarkers(line, info);
+    if (scanner.CurrentLineIsCut()) {
+      NoteMarkersOfCutLine(scanner, info);
+    } else {
+      NoteMarkers(line, info);
+    }
   }
   if (code == CodeOf("G70") || code == CodeOf("G71")) {
     info.SizeX = AxisSize(scanner, 'X');
@@ -76,5 +92,15 @@ void ApplyRules(LineScanner& scanner, std::string_view line, std::uint32_t head,
 }
 
 }  // namespace header_rules
+
+void AnalyseLineFully(LineScanner& scanner, HeaderInfo& info) {
+  using namespace header_rules;
+  const std::string_view line = TrimSpaces(scanner.CurrentLine());
+  const std::uint32_t head = HeadOf(line);
+  const bool markers_open = (info.PFlags & kAllMarkers) != kAllMarkers;
+  if (MayOpenWithCode(head) || (markers_open && !scanner.CurrentLineSurelyLacks('P'))) {
+    ApplyRules(scanner, line, head, info);
+  }
+}
 
 }  // namespace vexa

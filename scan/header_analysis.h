@@ -79,23 +79,48 @@ inline bool MayOpenWithCode(std::uint32_t head) {
   return g_and_two & (((kCodeDigits.bits[index >> 6] >> (index & 63)) & 1) != 0);
 }
 
-// Applies every rule to the line, in their order. head is HeadOf(line).
+// Applies every rule to the line, in their order. head is HeadOf(line). A line longer than
+// LineScanner::kLineLimit (64 KiB) is taken as its first 64 KiB for the codes, the description
+// and the sizes, and as a whole for the markers: memory stays bounded whatever the length of a
+// line, and every line of a real program, far shorter, gives what the rules say for it.
 void ApplyRules(LineScanner& scanner, std::string_view line, std::uint32_t head, HeaderInfo& info);
 
 }  // namespace header_rules
 
-// The line handler: applies every header rule to the scanner's current line. Only a line that
+// The whole handling of a line that the quick test of AnalyseHeaderLine lets through: removes
+// its spaces at both ends, tests it again and applies the rules.
+void AnalyseLineFully(LineScanner& scanner, HeaderInfo& info);
+
+// The line handler, AnalyseHeaderLine, applies every header rule to the scanner's current line,
+// after MayChangeFacts, the quick test of every line, has let it through. Only a line that
 // may open with a code, or may hold a marker still missing from PFlags, can change anything; the
 // others, most lines of a program, are passed over here with no call. The scanner's look-ahead
 // rules out "P" for most lines without a search, and once every marker has been seen no line
 // can change the markers any more.
-inline void AnalyseHeaderLine(LineScanner& scanner, HeaderInfo& info) {
+//
+// The quick test looks at the line as it stands; a line that opens with a space goes to the full
+// handling, which trims it first. Spaces at the end of a line change no test: no code ends in a
+// space, and a space fails the test of a code's characters just as the end of the line does.
+inline bool MayChangeFacts(const LineScanner& scanner, std::string_view line,
+                           const HeaderInfo& info) {
   using namespace header_rules;
-  const std::string_view line = TrimSpaces(scanner.CurrentLine());
-  const std::uint32_t head = HeadOf(line);
   const bool markers_open = (info.PFlags & kAllMarkers) != kAllMarkers;
-  if (MayOpenWithCode(head) || (markers_open && !scanner.CurrentLineSurelyLacks('P'))) {
-    ApplyRules(scanner, line, head, info);
+  // Bitwise, with no branch until the one on the result: which lines pass follows no pattern.
+  return (static_cast<unsigned>(line.starts_with(' ')) |
+          static_cast<unsigned>(MayOpenWithCode(HeadOf(line))) |
+          static_cast<unsigned>(markers_open && !scanner.CurrentLineSurelyLacks('P'))) != 0;
+}
+
+inline void AnalyseHeaderLine(LineScanner& scanner, HeaderInfo& info) {
+  if (MayChangeFacts(scanner, scanner.CurrentLine(), info)) AnalyseLineFully(scanner, info);
+}
+
+// AnalyseHeaderLine for each line of a run (LineScannerEvents::OnLines); the test is written out
+// in the loop so that it is compiled into it.
+inline void AnalyseHeaderLines(LineScanner& scanner, const LineRun& run, HeaderInfo& info) {
+  for (std::size_t i = 0; i < run.count; ++i) {
+    scanner.MakeCurrent(run, i);
+    if (MayChangeFacts(scanner, scanner.CurrentLine(), info)) AnalyseLineFully(scanner, info);
   }
 }
 
@@ -105,6 +130,9 @@ class HeaderScanEvents : public LineScannerEvents {
  public:
   explicit HeaderScanEvents(HeaderInfo& info) : info_(info) {}
   void OnLine(LineScanner& scanner) override { AnalyseHeaderLine(scanner, info_); }
+  void OnLines(LineScanner& scanner, const LineRun& run) override {
+    AnalyseHeaderLines(scanner, run, info_);
+  }
   void OnError(LineScanner&) override { failed_ = true; }
   bool failed() const { return failed_; }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@
 namespace vexa {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kMaxFloat = std::numeric_limits<float>::max();
 
 // Every field, so that a mismatch shows which one differs.
 std::string Describe(const HeaderInfo& info) {
@@ -112,10 +114,20 @@ TEST(HeaderLineRulesTest, LinesSetTheHeaderFacts) {
       {{"G70 X100.5 Y200 Z18", "G71 Y50"}, Facts().Units("M").Sizes(0, 50, 0).info},
       {{"G70 X1 2.5 Y3"}, Facts().Units("I").Sizes(12.5F, 3, 0).info},
       {{"G71 X5E2 Y1 Z1"}, Facts().Units("M").Sizes(500, 1, 1).info},
-      {{"G71 X-0.5 Y,5 Z1e39"}, Facts().Units("M").Sizes(-0.5F, 0, kInf).info},
+      {{"G71 X-0.5 Y,5 Z1e39"}, Facts().Units("M").Sizes(-0.5F, 0, kMaxFloat).info},
+      // Beyond the float range (or even a double's): the largest finite float of that sign.
+      {{"G71 X-1E39 Y1E400 Z3.4028235E38"},
+       Facts().Units("M").Sizes(-kMaxFloat, kMaxFloat, kMaxFloat).info},
       {{"G71 X0.1"}, Facts().Units("M").Sizes(0.1F, 0, 0).info},
       {{"G70 X1", "G1 X99 Y99 Z99"}, Facts().Units("I").Sizes(1, 0, 0).info},
       {{"N1 G70 X5"}, {}},
+      // A line beyond the 64 KiB the scanner holds: codes, description and sizes from its start,
+      // markers from all of it.
+      {{"G70 X5 (" + std::string(70000, 'A') + " P3)"},
+       Facts().Units("I").Markers(4, true).Sizes(5, 0, 0).info},
+      {{"G71 (" + std::string(70000, 'A') + ") X5"}, Facts().Units("M").info},
+      {{"G150 (" + std::string(70000, 'A') + ")"},
+       Facts().Description(std::string(LineScanner::kLineLimit - 7, 'A')).info},
       // All rules on one line.
       {{" G70 X2 (P2) "}, Facts().Units("I").Markers(2, true).Sizes(2, 0, 0).info},
   };
@@ -135,6 +147,84 @@ TEST(HeaderLineRulesTest, LinesSetTheHeaderFacts) {
     scanner.Run(events);
     EXPECT_EQ(Describe(info), Describe(c.expected));
   }
+}
+
+// A source served piece by piece without being held anywhere: each piece is a text repeated a
+// number of times, so that a file of any length costs no memory.
+class StreamedFiles : public platform::FileSystem {
+ public:
+  struct Piece {
+    std::string text;
+    std::uint64_t times = 1;
+  };
+  explicit StreamedFiles(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
+  Result<std::string> ReadFile(std::string_view) override { return Unused(); }
+  Status ReplaceWhole(std::string_view, std::string_view) override { return Unused(); }
+  Result<std::unique_ptr<platform::RecordFile>> OpenRecordFile(std::string_view) override {
+    return Unused();
+  }
+  bool IsFile(std::string_view) override { return true; }
+  Result<std::unique_ptr<platform::InputFile>> OpenInput(std::string_view) override {
+    return std::unique_ptr<platform::InputFile>(std::make_unique<Input>(pieces_));
+  }
+
+ private:
+  static Error Unused() { return {ErrorKind::kInvalid, "not used"}; }
+  class Input : public platform::InputFile {
+   public:
+    explicit Input(const std::vector<Piece>& pieces) : pieces_(pieces) {}
+    Result<std::size_t> Read(std::span<char> out) override {
+      std::size_t filled = 0;
+      while (filled < out.size() && piece_ < pieces_.size()) {
+        const Piece& piece = pieces_[piece_];
+        const std::size_t count = std::min(out.size() - filled, piece.text.size() - offset_);
+        std::copy_n(piece.text.data() + offset_, count, out.data() + filled);
+        filled += count;
+        offset_ += count;
+        if (offset_ == piece.text.size()) {
+          offset_ = 0;
+          if (++round_ >= piece.times) round_ = 0, ++piece_;
+        }
+      }
+      return filled;
+    }
+
+   private:
+    const std::vector<Piece>& pieces_;
+    std::size_t piece_ = 0;
+    std::uint64_t round_ = 0;
+    std::size_t offset_ = 0;
+  };
+  std::vector<Piece> pieces_;
+};
+
+// A line of 1 GiB costs no more memory than a short one and gives the facts the short line
+// gives: codes and sizes from its start, markers from anywhere in it (here only at its end).
+TEST(HeaderLongLineTest, AGigabyteLineGivesTheFactsOfTheShortLine) {
+  constexpr std::uint64_t kFillerRounds = (std::uint64_t{1} << 30) / 4096;
+  const std::vector<StreamedFiles::Piece> pieces = {
+      {"G150 (LONG NOTE)\nG71 X10 Y20.5 Z30 (NOTE "},
+      {std::string(4095, 'W') + 'P', kFillerRounds},  // "P" then "W": no marker
+      {" P2 P5)\r\nG81\r\n"},
+  };
+  const HeaderInfo expected =
+      Facts().G81().Units("M").Description("LONG NOTE").Markers(18, true).Sizes(10, 20.5F, 30).info;
+  StreamedFiles files(pieces);
+  LineScanner scanner(files);
+  scanner.SetFileName("C:\\huge");
+  struct : LineScannerEvents {
+    HeaderInfo info;
+    int lines = 0;
+    void OnLine(LineScanner& s) override {
+      ++lines;
+      AnalyseHeaderLine(s, info);
+    }
+    void OnError(LineScanner&) override { ADD_FAILURE() << "unexpected scan error"; }
+  } events;
+  scanner.Run(events);
+  EXPECT_EQ(events.lines, 3);
+  EXPECT_EQ(Describe(events.info), Describe(expected));
+  EXPECT_LE(scanner.HeldLineCapacity(), LineScanner::kLineLimit + 64);
 }
 
 TEST_F(HeaderAnalysisTest, TheScanEventsFillTheHeaderInfo) {

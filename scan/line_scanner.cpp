@@ -32,6 +32,13 @@ std::string_view WithoutCr(std::string_view line) {
 
 }  // namespace
 
+void LineScannerEvents::OnLines(LineScanner& scanner, const LineRun& run) {
+  for (std::size_t i = 0; i < run.count; ++i) {
+    scanner.MakeCurrent(run, i);
+    OnLine(scanner);
+  }
+}
+
 void LineScanner::Run(LineScannerEvents& events) {
   error_number_ = 0;
   error_reason_.clear();
@@ -50,7 +57,7 @@ void LineScanner::Run(LineScannerEvents& events) {
     SplitBlock(events);
   }
   // A last line without a line end; a CR at its end is an ordinary character.
-  if (!carry_.empty()) RaiseLine(carry_, false, events);
+  if (!carry_.empty()) RaiseCarriedLine(false, events);
   ClearLine();
 }
 
@@ -62,18 +69,79 @@ void LineScanner::SplitBlock(LineScannerEvents& events) {
   const std::size_t size = block_data_.size();
   const std::uint32_t* const offsets = offsets_.get();
   std::size_t line_start = carry_.empty() ? 0 : FinishCarriedLine(events);
-  // The line ends are looked up one segment at a time, so that their offsets stay in the cache.
+  // The line ends are looked up one segment at a time, so that their offsets stay in the cache,
+  // and the lines of a segment go to the handler at once.
   for (std::size_t from = line_start; from < size;) {
     const std::size_t length = std::min(kSegmentSize, size - from);
     const std::size_t count = FindLineFeeds(data + from, length, offsets_.get());
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t lf = from + offsets[i];
-      RaiseLine(WithoutCr(std::string_view(data + line_start, lf - line_start)), true, events);
-      line_start = lf + 1;
+    if (count != 0) {
+      events.OnLines(*this, LineRun{data, offsets, from, line_start, count});
+      line_start = from + offsets[count - 1] + 1;
     }
     from += length;
   }
-  if (line_start < size) carry_.append(data + line_start, size - line_start);
+  if (line_start < size) Carry(data + line_start, size - line_start);
+}
+
+// Adds bytes to the line that runs past the end of a block: to carry_ up to kLineLimit bytes,
+// the rest to tail_.
+void LineScanner::Carry(const char* data, std::size_t size) {
+  if (carry_.capacity() < kLineLimit) carry_.reserve(kLineLimit);
+  const std::size_t held = std::min(size, kLineLimit - carry_.size());
+  carry_.append(data, held);
+  if (held == size) return;
+  if (tail_.bytes == 0 && tail_.pending < 0) tail_.last = static_cast<unsigned char>(carry_.back());
+  tail_.Add(data + held, size - held);
+}
+
+// Raises the line gathered in carry_ (and tail_), which ended at a line feed or at the end of
+// the file, and forgets it.
+void LineScanner::RaiseCarriedLine(bool at_line_feed, LineScannerEvents& events) {
+  const bool cut = tail_.pending >= 0 || tail_.bytes != 0;
+  if (cut) tail_.Finish(at_line_feed);
+  // A CR before the LF of a cut line lay past the limit and was dropped by Finish; a line whose
+  // CR alone lay there is held whole and is not cut.
+  std::string_view line = carry_;
+  if (at_line_feed && !cut) line = WithoutCr(line);
+  RaiseLine(line, false, events);
+  carry_.clear();
+  if (cut) tail_ = Tail();
+}
+
+void LineScanner::Tail::Note(unsigned char byte) {
+  seen[byte >> 6] |= std::uint64_t{1} << (byte & 63);
+  if (last >= 0) {
+    const unsigned index = static_cast<unsigned>(last) << 8 | byte;
+    pairs[index >> 6] |= std::uint64_t{1} << (index & 63);
+  }
+  last = byte;
+  ++bytes;
+}
+
+void LineScanner::Tail::Add(const char* data, std::size_t size) {
+  if (size == 0) return;
+  if (pending >= 0) Note(static_cast<unsigned char>(pending));
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  const unsigned char* const end = p + size - 1;  // the last byte is held back
+  while (p < end) {
+    // A run of one byte value (the usual filler of a hostile line) is noted once per 64 bytes.
+    constexpr std::size_t kRun = 64;
+    if (static_cast<std::size_t>(end - p) >= kRun && p[0] == p[kRun - 1] &&
+        std::memcmp(p, p + 1, kRun - 1) == 0) {
+      Note(p[0]);
+      Note(p[0]);
+      bytes += kRun - 2;
+      p += kRun;
+      continue;
+    }
+    Note(*p++);
+  }
+  pending = *end;
+}
+
+void LineScanner::Tail::Finish(bool at_line_feed) {
+  if (pending >= 0 && !(at_line_feed && pending == '\r')) Note(static_cast<unsigned char>(pending));
+  pending = -1;
 }
 
 // Completes the line held in carry_ with the start of the block; returns where the next line
@@ -83,18 +151,18 @@ std::size_t LineScanner::FinishCarriedLine(LineScannerEvents& events) {
   const std::size_t size = block_data_.size();
   const auto* lf = static_cast<const char*>(std::memchr(data, '\n', size));
   if (lf == nullptr) {
-    carry_.append(data, size);
+    Carry(data, size);
     return size;
   }
-  carry_.append(data, static_cast<std::size_t>(lf - data));
-  RaiseLine(WithoutCr(carry_), false, events);
-  carry_.clear();
+  Carry(data, static_cast<std::size_t>(lf - data));
+  RaiseCarriedLine(true, events);
   return static_cast<std::size_t>(lf - data) + 1;
 }
 
 // No line is current, and nothing is left of the last block.
 void LineScanner::ClearLine() {
   carry_.clear();
+  if (tail_.bytes != 0 || tail_.pending >= 0) tail_ = Tail();
   block_data_ = {};
   line_ = {};
   line_in_block_ = false;
@@ -110,7 +178,7 @@ void LineScanner::RaiseError(const Error& error, LineScannerEvents& events) {
 
 std::string_view LineScanner::Field(int number) const {
   if (number < 1) return {};
-  std::string_view rest = line_;
+  std::string_view rest = CurrentLine();
   for (int field = 1;; ++field) {
     const std::size_t at = rest.find(separator_);
     if (field == number) return rest.substr(0, at);
@@ -123,7 +191,9 @@ std::string_view LineScanner::Field(int number) const {
 // line in the block, the search runs on from the line's start to the block's end and its
 // result serves the lines that follow, up to the byte found.
 bool LineScanner::SearchCurrentLine(char c) const {
-  if (!line_in_block_) return line_.find(c) != std::string_view::npos;
+  if (!line_in_block_) {
+    return line_.find(c) != std::string_view::npos || tail_.Seen(static_cast<unsigned char>(c));
+  }
   const char* const begin = line_.data();
   const char* const block_end = block_data_.data() + block_data_.size();
   const auto* hit =
@@ -132,6 +202,15 @@ bool LineScanner::SearchCurrentLine(char c) const {
   hit_byte_ = c;
   hit_valid_ = true;
   return next_hit_ < begin + line_.size();
+}
+
+bool LineScanner::CurrentLineHoldsPair(char first, char second) const {
+  const std::string_view line = line_;
+  for (std::size_t at = line.find(first); at != std::string_view::npos;
+       at = line.find(first, at + 1)) {
+    if (at + 1 < line.size() && line[at + 1] == second) return true;
+  }
+  return tail_.Paired(static_cast<unsigned char>(first), static_cast<unsigned char>(second));
 }
 
 }  // namespace vexa

@@ -2,12 +2,17 @@
 // The line scanner: reads a text file line by line through the platform's files, raises an
 // event for each line, cuts the current line into fields at a separator, and raises an error
 // event when the file cannot be read. It streams the file in large blocks, the next one read
-// while the lines of the last are raised (see BlockReader); beyond the two blocks, only the
-// current line is held in memory.
+// while the lines of the last are raised (see BlockReader); beyond the two blocks, at most the
+// first kLineLimit bytes of the current line are held in memory, whatever the length of a line.
 //
 // Lines end at LF or CRLF (neither is part of the line); a last line without a line end is a
 // line too; every other byte, NUL included, is an ordinary character. Empty lines raise the
 // line event as well.
+//
+// A line longer than kLineLimit bytes is cut: CurrentLine and Field see its first kLineLimit
+// bytes only, while CurrentLineContains and CurrentLineHoldsPair still answer for the whole
+// line. Its bytes past the limit are not kept but noted as they stream by, as the set of the
+// bytes and of the pairs of adjacent bytes they hold (8 KiB).
 
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +28,25 @@ namespace vexa {
 
 class LineScanner;
 
+// Consecutive lines that end in one block, handed over at once (see OnLines): line i runs from
+// data + start(i) to data + base + ends[i], the line feed, with the CR of a CRLF still on it.
+struct LineRun {
+  const char* data = nullptr;
+  const std::uint32_t* ends = nullptr;  // offsets from data + base
+  std::size_t base = 0;
+  std::size_t first_start = 0;  // where line 0 starts, from data
+  std::size_t count = 0;
+};
+
 class LineScannerEvents {
  public:
   virtual ~LineScannerEvents() = default;
   // One line is current; the handler may use CurrentLine, SetSeparator and Field.
   virtual void OnLine(LineScanner& scanner) = 0;
+  // Lines of a block, in file order; by default OnLine for each. A handler that does the same
+  // work for every line may override it with a loop of scanner.MakeCurrent(run, i) and its own
+  // work, which spares a call for each line of the file.
+  virtual void OnLines(LineScanner& scanner, const LineRun& run);
   // The file cannot be read (any more); ErrorNumber and ErrorReason say why. No line event
   // follows.
   virtual void OnError(LineScanner& scanner) = 0;
@@ -50,16 +69,30 @@ class LineScanner {
   // Scans the whole file, raising the events on this thread; returns after the last one.
   void Run(LineScannerEvents& events);
 
-  // The current line, without its line end.
-  std::string_view CurrentLine() const { return line_; }
+  // Makes line i of a run current (within OnLines only).
+  void MakeCurrent(const LineRun& run, std::size_t i) {
+    const std::size_t start = i == 0 ? run.first_start : run.base + run.ends[i - 1] + 1;
+    const std::size_t end = run.base + run.ends[i];
+    // Without the CR of a CRLF (no branch: which lines end in CRLF may follow no pattern).
+    const std::size_t cr = (end > start && run.data[end - 1] == '\r') ? 1 : 0;
+    line_ = std::string_view(run.data + start, end - start - cr);
+    line_in_block_ = true;
+  }
+
+  // The current line, without its line end; its first kLineLimit bytes when it is longer.
+  std::string_view CurrentLine() const { return line_.substr(0, kLineLimit); }
+  // Whether the current line is longer than kLineLimit bytes, so that CurrentLine is cut.
+  bool CurrentLineIsCut() const { return line_.size() > kLineLimit || tail_.bytes != 0; }
+  // Whether the whole current line holds the byte first directly followed by the byte second.
+  bool CurrentLineHoldsPair(char first, char second) const;
   // The field separator, in force until the next call.
   void SetSeparator(char separator) { separator_ = separator; }
   // Field 2 is the text after the first separator up to the next one or the end of the line;
   // field 1 the text before it. Empty when the line has no such field.
   std::string_view Field(int number) const;
-  // Whether the current line holds the byte c. Meant for a rare byte that a handler looks for
-  // in every line: the scanner searches ahead through the whole block at once and remembers
-  // the next occurrence, so that the lines without it cost one comparison each.
+  // Whether the (whole) current line holds the byte c. Meant for a rare byte that a handler looks
+  // for in every line: the scanner searches ahead through the whole block at once and remembers the
+  // next occurrence, so that the lines without it cost one comparison each.
   bool CurrentLineContains(char c) const {
     if (line_in_block_ && hit_valid_ && hit_byte_ == c && next_hit_ >= line_.data()) {
       return next_hit_ < line_.data() + line_.size();
@@ -78,8 +111,14 @@ class LineScanner {
   const std::string& ErrorReason() const { return error_reason_; }
 
  public:
-  // Read block size; a line longer than this is gathered in carry_.
+  // Read block size; a line that runs past the end of a block is gathered in carry_.
   static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
+  // The longest line held whole: far beyond any G-code block or comment a program holds, small
+  // enough that a line of any length costs bounded memory.
+  static constexpr std::size_t kLineLimit = std::size_t{64} << 10;
+
+  // The room held for a line gathered across blocks: at most about kLineLimit bytes.
+  std::size_t HeldLineCapacity() const { return carry_.capacity(); }
 
  private:
   // Room after the block: the search for line ends reads whole steps and ignores what lies
@@ -88,7 +127,31 @@ class LineScanner {
   // The line ends of a block are looked up this many bytes at a time.
   static constexpr std::size_t kSegmentSize = std::size_t{8} << 10;
 
+  // What is known of the bytes of a cut line past its first kLineLimit: which bytes and which
+  // pairs of adjacent bytes (the first of a pair may be the last byte of the held part) occur.
+  // The last byte given is held back until the next, so that the CR of a CRLF split across
+  // blocks never counts.
+  struct Tail {
+    std::uint64_t bytes = 0;  // bytes noted
+    std::uint64_t seen[4] = {};
+    std::uint64_t pairs[1024] = {};
+    int last = -1;     // the byte before the next, or -1
+    int pending = -1;  // the byte held back, or -1
+
+    void Add(const char* data, std::size_t size);
+    // The line ended: a held-back CR before the LF is dropped, any other byte noted.
+    void Finish(bool at_line_feed);
+    void Note(unsigned char byte);
+    bool Seen(unsigned char byte) const { return (seen[byte >> 6] >> (byte & 63) & 1) != 0; }
+    bool Paired(unsigned char first, unsigned char second) const {
+      const unsigned index = first << 8 | second;
+      return (pairs[index >> 6] >> (index & 63) & 1) != 0;
+    }
+  };
+
   void SplitBlock(LineScannerEvents& events);
+  void Carry(const char* data, std::size_t size);
+  void RaiseCarriedLine(bool at_line_feed, LineScannerEvents& events);
   std::size_t FinishCarriedLine(LineScannerEvents& events);
   void RaiseLine(std::string_view line, bool in_block, LineScannerEvents& events) {
     line_ = line;
@@ -103,9 +166,10 @@ class LineScanner {
   std::string file_name_;
   BlockReader::Buffers blocks_;               // kept for the scanner's life
   std::unique_ptr<std::uint32_t[]> offsets_;  // the line ends of one segment of the block
-  std::string carry_;            // the start of a line that runs past the end of a block
+  std::string carry_;  // the start (up to kLineLimit bytes) of a line that runs past a block
+  Tail tail_;          // the rest of that line, when it is longer
   std::string_view block_data_;  // the block being split into lines
-  std::string_view line_;        // into block_data_ or carry_
+  std::string_view line_;        // the whole line in block_data_, or carry_
   bool line_in_block_ = false;
   // The look-ahead of CurrentLineContains: when valid, next_hit_ is the first hit_byte_ in
   // block_data_ at or after the line where the search began (the block's end when none is).

@@ -82,13 +82,93 @@ TEST_F(LineScannerTest, SplitsLinesWhereverTheBlocksEnd) {
   }
 }
 
-TEST_F(LineScannerTest, LinesLongerThanTheReadBlockArriveWhole) {
-  const std::string long_line(3 * 1024 * 1024 + 17, 'x');
-  const std::string with_cr = std::string(1024 * 1024 - 1, 'y') + "\r";
-  RecordingEvents events = Scan("a\n" + long_line + "\n" + with_cr + "\nb\n" + long_line);
-  EXPECT_EQ(events.lines,
-            (std::vector<std::string>{"a", long_line, with_cr.substr(0, with_cr.size() - 1), "b",
-                                      long_line}));
+// A line up to kLineLimit bytes arrives whole; a longer one as its first kLineLimit bytes,
+// wherever the blocks end, and the line after it is whole again.
+TEST_F(LineScannerTest, LinesLongerThanTheLimitArriveCutToIt) {
+  constexpr std::size_t kLimit = LineScanner::kLineLimit;
+  struct LongCase {
+    std::string line;  // without its line end
+    std::string ending;
+    std::string seen;  // as the handler should see it
+    bool cut;
+  };
+  const std::string limit_long(kLimit, 'x');
+  const std::string with_cr = std::string(kLimit - 1, 'y') + "\r";  // a CR inside the line
+  const std::string three_mb = std::string(3 * 1024 * 1024 + 17, 'z') + "P";
+  const LongCase cases[] = {
+      {limit_long.substr(1), "\n", limit_long.substr(1), false},
+      {limit_long, "\r\n", limit_long, false},
+      {with_cr, "\r\n", with_cr, false},
+      {limit_long + "a", "\r\n", limit_long, true},
+      {with_cr + "\r", "\n", with_cr, false},  // its CRLF's CR lay past the limit
+      {with_cr + "\ra", "\r\n", with_cr, true},
+      {three_mb, "\n", three_mb.substr(0, kLimit), true},
+      {three_mb, "", three_mb.substr(0, kLimit), true},  // the last line, without a line end
+  };
+  for (std::size_t block_limit : {std::size_t{0}, std::size_t{4099}, kLimit}) {
+    for (const LongCase& c : cases) {
+      SCOPED_TRACE("line of " + std::to_string(c.line.size()) + " bytes, block limit " +
+                   std::to_string(block_limit));
+      std::vector<bool> cut;
+      RecordingEvents events;
+      events.on_line = [&cut](LineScanner& s) { cut.push_back(s.CurrentLineIsCut()); };
+      fake_.files.Put("C:\\f", "a\n" + c.line + c.ending + (c.ending.empty() ? "" : "b\n"));
+      fake_.files.SetInputBlockLimit(block_limit);
+      scanner_.SetFileName("C:\\f");
+      scanner_.Run(events);
+      const std::vector<std::string> expected = c.ending.empty()
+                                                    ? std::vector<std::string>{"a", c.seen}
+                                                    : std::vector<std::string>{"a", c.seen, "b"};
+      ASSERT_EQ(events.lines.size(), expected.size());
+      EXPECT_TRUE(events.lines == expected);
+      EXPECT_EQ(cut[1], c.cut);
+      EXPECT_FALSE(cut[0]);
+      EXPECT_LE(scanner_.HeldLineCapacity(), kLimit + 64);
+    }
+  }
+}
+
+// The bytes of a cut line past the limit still count for CurrentLineContains and
+// CurrentLineHoldsPair: a pair across the limit, a pair in the rest, a CR inside the rest; the
+// CR of the CRLF that ends the line does not.
+TEST_F(LineScannerTest, ACutLineStillAnswersForAllItsBytes) {
+  constexpr std::size_t kLimit = LineScanner::kLineLimit;
+  const std::string head(kLimit - 1, 'x');
+  const std::string line = head + "P1" + std::string(100000, 'y') + "Q\r5P3yy";
+  struct PairCase {
+    char first;
+    char second;
+    bool held;
+  };
+  const PairCase pairs[] = {{'P', '1', true},   {'P', '3', true},  {'Q', '\r', true},
+                            {'\r', '5', true},  {'5', 'P', true},  {'x', 'P', true},
+                            {'y', '\r', false}, {'P', '2', false}, {'y', 'x', false}};
+  for (std::size_t block_limit : {std::size_t{0}, std::size_t{1000}, std::size_t{7}}) {
+    SCOPED_TRACE("block limit " + std::to_string(block_limit));
+    fake_.files.Put("C:\\f", line + "\r\nshort\r\n");
+    fake_.files.SetInputBlockLimit(block_limit);
+    scanner_.SetFileName("C:\\f");
+    int cut_lines = 0;
+    RecordingEvents events;
+    events.on_line = [&](LineScanner& s) {
+      if (!s.CurrentLineIsCut()) {
+        EXPECT_FALSE(s.CurrentLineContains('\r'));
+        EXPECT_FALSE(s.CurrentLineHoldsPair('P', '1'));
+        return;
+      }
+      ++cut_lines;
+      EXPECT_TRUE(s.CurrentLineContains('Q'));
+      EXPECT_TRUE(s.CurrentLineContains('\r'));
+      EXPECT_FALSE(s.CurrentLineContains('z'));
+      for (const PairCase& p : pairs) {
+        EXPECT_EQ(s.CurrentLineHoldsPair(p.first, p.second), p.held)
+            << "pair " << p.first << p.second;
+      }
+    };
+    scanner_.Run(events);
+    EXPECT_EQ(cut_lines, 1);
+    EXPECT_EQ(events.lines.size(), 2U);
+  }
 }
 
 // Lines of every length from 0 to 140 bytes, so that line ends fall on every position of the
@@ -108,14 +188,17 @@ TEST_F(LineScannerTest, LineEndsAtEveryPositionOfTheSearchSteps) {
   }
 }
 
-// A line end just before, on and after the edge of the first read block.
+// A line end just before, on and after the edge of the first read block (the long line arrives
+// cut to the line limit).
 TEST_F(LineScannerTest, LineEndsAtTheEdgeOfTheReadBlock) {
   constexpr std::size_t kBlock = LineScanner::kBlockSize;
   for (std::size_t cr_at : {kBlock - 3, kBlock - 2, kBlock - 1, kBlock, kBlock + 1}) {
     SCOPED_TRACE("CR at " + std::to_string(cr_at));
     const std::string first(cr_at - 2, 'x');
     const std::string content = "G1\n" + first + "\r\nG81 P2\r\nlast";
-    EXPECT_EQ(Scan(content).lines, (std::vector<std::string>{"G1", first, "G81 P2", "last"}));
+    const std::vector<std::string> expected = {"G1", first.substr(0, LineScanner::kLineLimit),
+                                               "G81 P2", "last"};
+    EXPECT_TRUE(Scan(content).lines == expected);
   }
 }
 
