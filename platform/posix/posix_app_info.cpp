@@ -55,7 +55,10 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  bool ok() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  // (iconv_t)-1 is how iconv_open reports a failure.
+  bool ok() const {
+    return handle_ != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+  }
 
   // Appends the ANSI form of text to out.
   Status Append(const std::string& text, const std::string& codeset, std::string& out) {

@@ -439,13 +439,14 @@ TEST_F(PosixFilesTest, RecordFileShortenedByAnotherProgramFailsInsteadOfCrashing
     if (!file.ok()) return 1;
     char record[82];
     if (!(*file)->Read(0, record).ok()) return 2;
-    if (truncate(tree_.Path(native).c_str(), 82 * 10) != 0) return 3;
-    Status late = (*file)->Read(82 * 1500, record);
+    constexpr std::uint64_t kRecord = 82;
+    if (truncate(tree_.Path(native).c_str(), kRecord * 10) != 0) return 3;
+    Status late = (*file)->Read(kRecord * 1500, record);
     if (late.ok() || late.error().kind != ErrorKind::kIo) return 4;
     if (late.error().reason.find("ended early") == std::string::npos) return 5;
-    Status moved = (*file)->MoveUp(0, 82 * 1998, 82);
+    Status moved = (*file)->MoveUp(0, kRecord * 1998, kRecord);
     if (moved.ok() || moved.error().kind != ErrorKind::kIo) return 6;
-    return tree_.Content(native) == content.substr(0, 82 * 10) ? 0 : 7;
+    return tree_.Content(native) == content.substr(0, kRecord * 10) ? 0 : 7;
   });
   EXPECT_EQ(result, 0);
 }

@@ -80,7 +80,8 @@ bool PosixInstanceLock::Acquire(std::string_view host_dir) {
   const std::string name = LockName(host_dir);
   int last_error = ENOENT;
   for (const std::string& folder : LockFolders()) {
-    const std::string path = folder + "/" + name;
+    std::string path = folder;
+    path.append("/").append(name);
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       last_error = errno;
