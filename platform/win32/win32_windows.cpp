@@ -81,6 +81,12 @@ HICON MakeIcon(const Image& image) {
   return icon;
 }
 
+// Adds an enabled window to the list of windows at list (for EnumThreadWindows).
+BOOL CALLBACK CollectEnabled(HWND window, LPARAM list) {
+  if (IsWindowEnabled(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
 bool IsOption(const ControlDescription& control) { return control.kind == ControlKind::kOption; }
 
 }  // namespace
@@ -321,14 +327,7 @@ void Window::RunModal() {
   if (!IsOpen()) return;
   // Every other window of the program's thread is disabled while this one is open.
   std::vector<HWND> disabled;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND other, LPARAM list) -> BOOL {
-        auto& windows = *reinterpret_cast<std::vector<HWND>*>(list);
-        if (IsWindowEnabled(other)) windows.push_back(other);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&disabled));
+  EnumThreadWindows(GetCurrentThreadId(), &CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
   disabled.erase(std::remove(disabled.begin(), disabled.end(), state_->window), disabled.end());
   for (HWND other : disabled) EnableWindow(other, FALSE);
   ShowWindow(state_->window, SW_SHOWNORMAL);
