@@ -11,28 +11,26 @@
 #include "ui/pictures.h"
 #include "ui/system_info.h"
 #include "ui/widget_geometry.h"
+#include "ui/window_layout.h"
 
 namespace vexa {
 namespace {
 
-constexpr const char* kDescription = "G-code import for Winner90";
-constexpr const char* kDisclaimer =
-    "Warning: this program is protected by copyright law. Unauthorised reproduction or "
-    "distribution of this program, or of any part of it, may bring civil and criminal "
-    "penalties.";
-
-QString Caption() { return platform::qt::FromAnsi("About " + std::string(ProgramTitle)); }
+QString Text(std::string_view text) { return platform::qt::FromAnsi(text); }
 
 QString FullVersion() {
-  return QString::fromStdString("Version " + std::to_string(VEXA_VERSION_MAJOR) + "." +
-                                std::to_string(VEXA_VERSION_MINOR) + "." +
-                                std::to_string(VEXA_VERSION_PATCH));
+  return QString::fromStdString(
+      layout::VersionLine(VEXA_VERSION_MAJOR, VEXA_VERSION_MINOR, VEXA_VERSION_PATCH));
+}
+
+QRect TwipRect(const QWidget& widget, const layout::TwipsRect& place) {
+  return vexa::TwipRect(widget, place.left, place.top, place.width, place.height);
 }
 
 QFont TitleFont() {
   QFont font;
   font.setFamilies({"Tahoma", "DejaVu Sans"});
-  font.setPointSizeF(9.75);
+  font.setPointSizeF(layout::kTitleFontPoints);
   font.setBold(true);
   return font;
 }
@@ -48,11 +46,11 @@ AboutBox::AboutBox(const SysInfoServices& services, QWidget* main_window)
       icon_(new QLabel(this)),
       title_(new QLabel(platform::qt::FromAnsi(ProgramTitle), this)),
       version_(new QLabel(this)),
-      description_(new QLabel(kDescription, this)),
-      disclaimer_(new QLabel(kDisclaimer, this)),
-      ok_(new QPushButton("OK", this)),
-      sys_info_(new QPushButton("&System Info...", this)) {
-  setWindowTitle(Caption());
+      description_(new QLabel(Text(layout::about::kDescription), this)),
+      disclaimer_(new QLabel(Text(layout::about::kDisclaimer), this)),
+      ok_(new QPushButton(Text(layout::about::kOk), this)),
+      sys_info_(new QPushButton(Text(layout::about::kSysInfo), this)) {
+  setWindowTitle(Text(layout::about::Caption()));
   version_->setText(FullVersion());
   setWindowIcon(AboutBoxIcon());
   setFont(ControlFont());
@@ -73,14 +71,15 @@ AboutBox::~AboutBox() {
 }
 
 void AboutBox::PlaceControls() {
-  setFixedSize(TwipRect(*this, 0, 0, 5730, 3660).size());
-  icon_->setGeometry(TwipRect(*this, 240, 240, 300, 300));
-  title_->setGeometry(TwipRect(*this, 960, 240, 4485, 360));
-  version_->setGeometry(TwipRect(*this, 960, 720, 3915, 195));
-  description_->setGeometry(TwipRect(*this, 360, 1560, 4965, 450));
-  disclaimer_->setGeometry(TwipRect(*this, 255, 2265, 3870, 1185));
-  ok_->setGeometry(TwipRect(*this, 4320, 2280, 1260, 345));
-  sys_info_->setGeometry(TwipRect(*this, 4320, 2760, 1245, 345));
+  using namespace layout::about;
+  setFixedSize(TwipRect(*this, kInside).size());
+  icon_->setGeometry(TwipRect(*this, kIcon));
+  title_->setGeometry(TwipRect(*this, kTitle));
+  version_->setGeometry(TwipRect(*this, kVersion));
+  description_->setGeometry(TwipRect(*this, kDescriptionPlace));
+  disclaimer_->setGeometry(TwipRect(*this, kDisclaimerPlace));
+  ok_->setGeometry(TwipRect(*this, kOkPlace));
+  sys_info_->setGeometry(TwipRect(*this, kSysInfoPlace));
   setTabOrder(ok_, sys_info_);
   ok_->setFocus();
 }
@@ -88,8 +87,11 @@ void AboutBox::PlaceControls() {
 void AboutBox::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   // The etched separator: a white line two units wide under a grey one.
-  QRect white = TwipRect(*this, 120, 2160, 5669 - 120, 0);
-  QRect grey = TwipRect(*this, 120, 2160, 5684 - 120, 0);
+  using namespace layout::about;
+  QRect white =
+      TwipRect(*this, kSeparatorLeft, kSeparatorTop, kSeparatorWhiteRight - kSeparatorLeft, 0);
+  QRect grey =
+      TwipRect(*this, kSeparatorLeft, kSeparatorTop, kSeparatorGreyRight - kSeparatorLeft, 0);
   QPainter painter(this);
   painter.fillRect(white.x(), white.y(), white.width(), 2, Qt::white);
   painter.fillRect(grey.x(), grey.y(), grey.width(), 1, QColor(128, 128, 128));

@@ -7,17 +7,17 @@
 
 #include "ui/pictures.h"
 #include "ui/widget_geometry.h"
+#include "ui/window_layout.h"
 
 namespace vexa {
 namespace {
 
-// Captions by EditorMode index.
-constexpr std::array<const char*, 3> kOptionCaptions = {
-    "Show Winner90 Editor", "Hide Winner90 Editor", "Show Winner90 Editor and pause"};
-
 QString ShortVersion() {
-  return QString::fromStdString("Version " + std::to_string(VEXA_VERSION_MAJOR) + "." +
-                                std::to_string(VEXA_VERSION_MINOR));
+  return QString::fromStdString(layout::VersionLine(VEXA_VERSION_MAJOR, VEXA_VERSION_MINOR));
+}
+
+QRect TwipRect(const QWidget& widget, const layout::TwipsRect& place) {
+  return vexa::TwipRect(widget, place.left, place.top, place.width, place.height);
 }
 
 }  // namespace
@@ -40,7 +40,10 @@ MainWindow::MainWindow(EditorModeOptions& options)
   picture_->setFocusPolicy(Qt::StrongFocus);
   version_->setAlignment(Qt::AlignCenter);
   for (int index = 0; index < 3; ++index) {
-    auto* button = new QRadioButton(kOptionCaptions[static_cast<std::size_t>(index)], this);
+    auto* button = new QRadioButton(
+        QString::fromStdString(
+            std::string(layout::main_window::kOptionCaptions[static_cast<std::size_t>(index)])),
+        this);
     buttons_[static_cast<std::size_t>(index)] = button;
     group_->addButton(button, index);
   }
@@ -54,12 +57,13 @@ MainWindow::MainWindow(EditorModeOptions& options)
 MainWindow::~MainWindow() { options_.SetView(nullptr); }
 
 void MainWindow::PlaceControls() {
-  setFixedSize(TwipRect(*this, 0, 0, 4935, 2355).size());
-  picture_->setGeometry(TwipRect(*this, 240, 1200, 1140, 975));
-  ModeOption(1).setGeometry(TwipRect(*this, 1920, 1200, 2295, 255));
-  ModeOption(0).setGeometry(TwipRect(*this, 1920, 1540, 2295, 255));
-  ModeOption(2).setGeometry(TwipRect(*this, 1920, 1800, 2775, 375));
-  version_->setGeometry(TwipRect(*this, 120, 720, 4335, 375));
+  using namespace layout::main_window;
+  setFixedSize(TwipRect(*this, kInside).size());
+  picture_->setGeometry(TwipRect(*this, kPicture));
+  for (int index = 0; index < 3; ++index) {
+    ModeOption(index).setGeometry(TwipRect(*this, kOptionPlaces[static_cast<std::size_t>(index)]));
+  }
+  version_->setGeometry(TwipRect(*this, kVersion));
   setTabOrder(picture_, &ModeOption(0));
   setTabOrder(&ModeOption(0), &ModeOption(1));
   setTabOrder(&ModeOption(1), &ModeOption(2));
