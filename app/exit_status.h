@@ -14,6 +14,10 @@ enum ExitStatus : int {
   // could not be started, a title check failed, the operator stopped, or keys could not be
   // sent); the editor settings were put back.
   kExitEditorIncomplete = 6,
+  // A request to stop (SIGTERM, SIGINT, SIGHUP; on Windows Ctrl+C, the console's closing, the
+  // session's end) ended the import before its end: after the scan the index is not touched;
+  // during the editor run the index was updated and the editor settings were put back.
+  kExitStopped = 7,
 };
 
 }  // namespace vexa

@@ -30,6 +30,9 @@ void ReportScanError(platform::MessageBoxes& messages, int number, std::string_v
 
 ExitStatus RunImport(Context& ctx, std::string_view command_text) {
   const platform::Platform& services = ctx.platform;
+  // From here on a signal (or on Windows Ctrl+C, the console's closing) does not end the
+  // program where it stands: the import ends at its next step with the settings put back.
+  services.stop.Watch();
   const HostSettings settings = ctx.Settings();
   std::string source_dir = settings.ReadHostSetting("CNC90", "DIRSOR");
   if (source_dir.empty() || source_dir.back() != '\\') source_dir += '\\';
@@ -46,6 +49,7 @@ ExitStatus RunImport(Context& ctx, std::string_view command_text) {
     ReportScanError(services.messages, scanner.ErrorNumber(), ProgramId);
     return kExitScanError;
   }
+  if (services.stop.Requested()) return kExitStopped;
 
   // The programs for the editor run: this import's one.
   const std::vector<std::string> ProgramQueue{WithoutTrailingBlanks(ProgramId)};
@@ -54,11 +58,12 @@ ExitStatus RunImport(Context& ctx, std::string_view command_text) {
   if (index == IndexOutcome::kIoError) return kExitIndexIoError;
 
   VolumeSwitch volume_switch(services.volume);
-  const EditorServices editor{services.desktop, services.processes, services.clock,
-                              services.messages, volume_switch};
+  const EditorServices editor{services.desktop,  services.processes, services.clock,
+                              services.messages, volume_switch,      services.stop};
   const EditorOutcome edited =
       DriveEditor(editor, settings, ctx.HostDir, ProgramQueue, SelectedEditorMode(ctx));
   if (index == IndexOutcome::kDamaged) return kExitIndexDamaged;
+  if (edited == EditorOutcome::kStopped) return kExitStopped;
   return edited == EditorOutcome::kAllSaved ? kExitOk : kExitEditorIncomplete;
 }
 

@@ -57,7 +57,7 @@ std::vector<std::string> Slots(const std::string& index) {
 // The lines of a settings file other than those of the keys an import writes.
 std::vector<std::string> UntouchedLines(const std::string& ini) {
   static const char* const kWritten[] = {
-      "FileIn=", "FileOut=", "Exec=", "PincoPalla=", "HideW90=", "LastUp="};
+      "FileIn=", "FileOut=", "Exec=", "PincoPalla=", "HideW90=", "LastUp=", "SavedPincoPalla="};
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < ini.size();) {
     std::size_t end = ini.find("\r\n", at);

@@ -5,6 +5,7 @@
 #include "base/ansi_text.h"
 #include "base/numbers.h"
 #include "base/program_title.h"
+#include "editor/editor_run.h"
 #include "ui/duplicate_instance.h"
 #include "ui/interactive_start.h"
 
@@ -82,6 +83,9 @@ StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
     }
   }
   ctx.HostIniPath = ctx.HostDir + "TPA.INI";
+  // An editor run that did not end (killed, or the power went) left PincoPalla blank and its
+  // value in VEXA's section: put back first, now that no other instance runs.
+  (void)RestoreSavedEditorSettings(ctx.Settings());
   ctx.editor_mode.SetChangeHandler([&ctx](int index) { StoreEditorMode(ctx, index); });
   RestoreEditorMode(ctx);
 

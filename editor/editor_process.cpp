@@ -1,5 +1,6 @@
 #include "editor/editor_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,25 @@ namespace {
 // How long the editor's window may take to show after the start pause before the run goes on
 // without giving it the focus.
 constexpr std::chrono::milliseconds kEditorWindowWait{5000};
+// How often the wait for the editor's end asks whether to stop.
+constexpr std::chrono::milliseconds kStopPollInterval{100};
+// The longest slice of a pause that a request to stop can cut short.
+constexpr std::chrono::milliseconds kPauseSlice{1000};
+
+// The milliseconds of a pause of seconds, rounded as PauseSeconds says; an error when out of
+// range.
+Result<std::chrono::milliseconds> PauseMilliseconds(float seconds) {
+  float product = seconds * 1000.0f;
+  double milliseconds = std::nearbyint(static_cast<double>(product));  // ties to even
+  if (!std::isfinite(milliseconds) ||
+      milliseconds > static_cast<double>(std::numeric_limits<std::int32_t>::max()) ||
+      milliseconds < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return Error{ErrorKind::kInvalid,
+                 "a pause of " + std::to_string(seconds) + " seconds is out of range"};
+  }
+  auto count = static_cast<std::int32_t>(milliseconds);
+  return std::chrono::milliseconds(count < 0 ? 0 : count);
+}
 
 }  // namespace
 
@@ -38,24 +58,39 @@ EditorHandle LaunchEditor(platform::Processes& processes, platform::Clock& clock
   return nullptr;
 }
 
-void WaitForEditorExit(platform::Desktop& desktop, EditorHandle& handle) {
-  if (!handle) return;
+bool WaitForEditorExit(platform::Desktop& desktop, EditorHandle& handle,
+                       platform::StopRequests& stop) {
+  if (!handle) return true;
   desktop.ProcessPendingEvents();
-  (void)handle->Wait();  // the editor is gone either way; how it ended does not matter here
-  handle.reset();
+  bool ended = false;
+  while (!ended) {
+    if (stop.Requested()) break;
+    auto waited = handle->WaitFor(kStopPollInterval);
+    // An editor that cannot be waited for is gone as far as the run can tell; how it ended
+    // does not matter here.
+    ended = !waited.ok() || waited.value().has_value();
+  }
+  handle.reset();  // detached: an editor still running is left to the operator
+  return ended;
 }
 
 Status PauseSeconds(platform::Clock& clock, float seconds) {
-  float product = seconds * 1000.0f;
-  double milliseconds = std::nearbyint(static_cast<double>(product));  // ties to even
-  if (!std::isfinite(milliseconds) ||
-      milliseconds > static_cast<double>(std::numeric_limits<std::int32_t>::max()) ||
-      milliseconds < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return Error{ErrorKind::kInvalid,
-                 "a pause of " + std::to_string(seconds) + " seconds is out of range"};
-  }
-  auto count = static_cast<std::int32_t>(milliseconds);
-  clock.Sleep(std::chrono::milliseconds(count < 0 ? 0 : count));
+  Result<std::chrono::milliseconds> duration = PauseMilliseconds(seconds);
+  if (!duration.ok()) return duration.error();
+  clock.Sleep(duration.value());
+  return {};
+}
+
+Status PauseSeconds(platform::Clock& clock, float seconds, platform::StopRequests& stop) {
+  Result<std::chrono::milliseconds> duration = PauseMilliseconds(seconds);
+  if (!duration.ok()) return duration.error();
+  std::chrono::milliseconds left = duration.value();
+  do {
+    if (stop.Requested()) return {};
+    const std::chrono::milliseconds slice = std::min(left, kPauseSlice);
+    clock.Sleep(slice);
+    left -= slice;
+  } while (left.count() > 0);
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include "platform/desktop.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/stop_requests.h"
 
 namespace vexa {
 
@@ -26,13 +27,20 @@ EditorHandle LaunchEditor(platform::Processes& processes, platform::Clock& clock
                           std::string_view path, int RunEditorMode);
 
 // Returns at once for a null handle. Otherwise processes the waiting window events once,
-// waits without a time limit for the editor's end and releases the handle.
-void WaitForEditorExit(platform::Desktop& desktop, EditorHandle& handle);
+// waits without a time limit for the editor's end and releases the handle. A request to stop
+// (asked every tenth of a second) ends the wait early: the handle is released all the same and
+// the editor, which runs on its own, is left running; then returns false.
+bool WaitForEditorExit(platform::Desktop& desktop, EditorHandle& handle,
+                       platform::StopRequests& stop);
 
 // Sleeps seconds * 1000 milliseconds, rounded to the nearest whole number (halves to the even
 // neighbour), processing nothing meanwhile. A negative duration is no pause. A duration that
 // is not a number or does not fit a signed 32-bit count of milliseconds sleeps nothing and
 // fails with kInvalid.
 Status PauseSeconds(platform::Clock& clock, float seconds);
+
+// PauseSeconds in slices of at most one second, with stop asked before each: a request to stop
+// ends the pause early (and is no error). So a long start delay does not hold up the end.
+Status PauseSeconds(platform::Clock& clock, float seconds, platform::StopRequests& stop);
 
 }  // namespace vexa

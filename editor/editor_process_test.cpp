@@ -85,7 +85,8 @@ TEST(WaitForEditorExitTest, NoEditorMeansNoEventPass) {
   platform::fake::EventLog log;
   platform::fake::FakeDesktop desktop(log);
   EditorHandle none;
-  WaitForEditorExit(desktop, none);
+  platform::fake::FakeStopRequests stop;
+  EXPECT_TRUE(WaitForEditorExit(desktop, none, stop));
   EXPECT_EQ(desktop.event_passes, 0);
 }
 

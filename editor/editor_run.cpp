@@ -18,6 +18,9 @@ constexpr std::string_view kEditSection = "edigraf-edit";
 constexpr std::string_view kPincoPalla = "PincoPalla";
 constexpr std::string_view kOwnSection = "VEXA";
 constexpr std::string_view kLastUp = "LastUp";
+// PincoPalla's value while the run has it blank, for a run of the program after one that did
+// not end.
+constexpr std::string_view kSavedPincoPalla = "SavedPincoPalla";
 constexpr std::string_view kEditorFile = "Edigraf.exe";
 // The title check sees what an 80-character buffer holds of the title.
 constexpr std::size_t kTitleReadLimit = 79;
@@ -33,8 +36,30 @@ constexpr std::string_view kNoKey = "N";
 constexpr std::string_view kCloseKeys = "%{F4}";
 constexpr std::string_view kBackKeys = "+{TAB}";
 
+// SavedPincoPalla's text for PincoPalla's value: the value in double quotes (which a read takes
+// off again, and so keeps blanks and quotes of the value as they are), NotFoundMarker for a
+// missing key.
+std::string SavedText(const std::optional<std::string>& value) {
+  return value ? "\"" + *value + "\"" : std::string(NotFoundMarker);
+}
+
+// PincoPalla's value from SavedPincoPalla's text (as read, without its quotes).
+std::optional<std::string> SavedValue(std::string text) {
+  if (text == NotFoundMarker) return std::nullopt;
+  return text;
+}
+
+// Puts PincoPalla back to value and then removes SavedPincoPalla; the saved one stays when
+// PincoPalla could not be written.
+Status PutPincoPallaBack(const HostSettings& settings, const std::optional<std::string>& value) {
+  std::optional<std::string_view> text;
+  if (value) text = *value;
+  if (Status put = settings.Set(kEditSection, kPincoPalla, text); !put.ok()) return put;
+  return settings.Set(kOwnSection, kSavedPincoPalla, std::nullopt);
+}
+
 // Puts back what the run changes, on every way out of it: PincoPalla as it was (a missing key
-// missing again), LastUp "0", and the volume properties off last.
+// missing again) and SavedPincoPalla removed, LastUp "0", and the volume properties off last.
 class SettingsRestorer {
  public:
   SettingsRestorer(const EditorServices& services, const HostSettings& settings,
@@ -44,9 +69,7 @@ class SettingsRestorer {
   SettingsRestorer& operator=(const SettingsRestorer&) = delete;
   ~SettingsRestorer() {
     try {
-      std::optional<std::string_view> value;
-      if (saved_) value = *saved_;
-      (void)settings_.Set(kEditSection, kPincoPalla, value);
+      (void)PutPincoPallaBack(settings_, saved_);
       settings_.WriteHostSetting(kOwnSection, kLastUp, "0");
       (void)PauseSeconds(services_.clock, 0.3f);
       (void)SetVolumeProperties(services_.volume_switch, false);
@@ -79,10 +102,17 @@ class EditorRun {
   Status ProcessQueue(std::size_t& current);
   Status CloseOrRecover();
   bool AskToGoOn(std::size_t current);
+  // An error that ends the run when a request to stop has come.
+  Status CheckStop() {
+    if (!services_.stop.Requested()) return {};
+    stopped_ = true;
+    return Error{ErrorKind::kOther, "a request to stop came"};
+  }
   Status Send(std::string_view keys, bool wait) {
+    if (Status s = CheckStop(); !s.ok()) return s;
     return platform::SendKeys(services_.desktop, keys, wait);
   }
-  Status Pause(float seconds) { return PauseSeconds(services_.clock, seconds); }
+  Status Pause(float seconds) { return PauseSeconds(services_.clock, seconds, services_.stop); }
 
   const EditorServices& services_;
   const HostSettings& settings_;
@@ -93,23 +123,38 @@ class EditorRun {
   int failure_ = 0;          // 1 after a failed title check
   float StartDelay = 0.0f;   // pause after each start of the editor
   std::vector<bool> saved_;  // which queued programs had their save keystrokes typed
+  bool stopped_ = false;     // a request to stop ended the run
 };
 
 EditorOutcome EditorRun::Run() {
   if (queue_.empty()) return EditorOutcome::kAllSaved;
-  Status stopped;
+  if (services_.stop.Requested()) return EditorOutcome::kStopped;  // nothing changed yet
+  Status failed;
   {
-    SettingsRestorer restorer(services_, settings_, settings_.Find(kEditSection, kPincoPalla));
-    settings_.WriteHostSetting(kEditSection, kPincoPalla, "");
+    // A value that a run which did not end left: put back first. When it cannot be, it is
+    // still PincoPalla's value, not the blank that PincoPalla holds.
+    (void)RestoreSavedEditorSettings(settings_);
+    std::optional<std::string> left = settings_.Find(kOwnSection, kSavedPincoPalla);
+    std::optional<std::string> old;
+    bool kept = left.has_value();
+    if (left) {
+      old = SavedValue(std::move(*left));
+    } else {
+      old = settings_.Find(kEditSection, kPincoPalla);
+      kept = settings_.Set(kOwnSection, kSavedPincoPalla, SavedText(old)).ok();
+    }
+    SettingsRestorer restorer(services_, settings_, std::move(old));
+    if (kept) settings_.WriteHostSetting(kEditSection, kPincoPalla, "");
     settings_.WriteHostSetting("edigraf-exec", "Exec", "0");
     // A mixer that fails must not stop the import.
     (void)SetVolumeProperties(services_.volume_switch, true);
     StartDelay = StartDelayFromSetting(settings_.ReadHostSetting(kOwnSection, kLastUp),
                                        services_.clock.SecondsSinceMidnight());
-    stopped = MakePasses();
+    failed = MakePasses();
   }
-  if (!stopped.ok()) {
-    services_.messages.Show("The editor run was stopped: " + stopped.error().reason, ProgramTitle,
+  if (stopped_) return EditorOutcome::kStopped;
+  if (!failed.ok()) {
+    services_.messages.Show("The editor run was stopped: " + failed.error().reason, ProgramTitle,
                             platform::box::kCritical);
     return EditorOutcome::kIncomplete;
   }
@@ -120,16 +165,20 @@ EditorOutcome EditorRun::Run() {
 // One pass after another until a pass ends the run; an error stops it at once.
 Status EditorRun::MakePasses() {
   for (;;) {
+    if (Status s = CheckStop(); !s.ok()) return s;
     EditorHandle editor = LaunchEditor(services_.processes, services_.clock, services_.messages,
                                        services_.desktop, editor_path_, RunEditorMode);
     if (!editor) return {};
-    (void)Pause(StartDelay);  // always in range, see StartDelayFromSetting
+    (void)Pause(StartDelay);  // always in range, see StartDelayFromSetting; a stop cuts it short
     std::size_t current = start_;
     if (Status s = ProcessQueue(current); !s.ok()) return s;
     if (Status s = CloseOrRecover(); !s.ok()) return s;
-    WaitForEditorExit(services_.desktop, editor);
+    if (!WaitForEditorExit(services_.desktop, editor, services_.stop)) return CheckStop();
     if (failure_ > 0 && current + 1 < queue_.size()) {
-      if (!AskToGoOn(current)) return {};
+      if (Status s = CheckStop(); !s.ok()) return s;
+      const bool go_on = AskToGoOn(current);
+      if (Status s = CheckStop(); !s.ok()) return s;  // the question may have waited long
+      if (!go_on) return {};
       start_ = current + 1;
     } else if (failure_ == 0 || RunEditorMode != 1) {
       failure_ = 0;
@@ -190,6 +239,12 @@ bool EditorRun::AskToGoOn(std::size_t current) {
 }
 
 }  // namespace
+
+Status RestoreSavedEditorSettings(const HostSettings& settings) {
+  std::optional<std::string> left = settings.Find(kOwnSection, kSavedPincoPalla);
+  if (!left) return {};
+  return PutPincoPallaBack(settings, SavedValue(std::move(*left)));
+}
 
 float StartDelayFromSetting(std::string_view text, double seconds_since_midnight) {
   double value = LeadingNumber(text);

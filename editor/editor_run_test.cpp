@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/faulty_files.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 
@@ -69,7 +72,11 @@ std::vector<std::string> Condense(const std::vector<std::string>& log) {
 // One editor run's world: the fakes, the volume switch whose puts go into the shared log, and
 // the host settings file in place.
 struct Harness {
-  Harness() { fake.files.Put(kIni, kIniText); }
+  // The import watches for requests to stop before it drives the editor.
+  Harness() {
+    fake.files.Put(kIni, kIniText);
+    fake.stop.watching = true;
+  }
 
   // The programs to queue and the editor mode (none selected: 3).
   void Queue(const std::vector<std::string>& ids, std::optional<int> mode) {
@@ -78,7 +85,8 @@ struct Harness {
   }
 
   EditorOutcome Run() {
-    const EditorServices services{desktop, fake.processes, fake.clock, fake.messages, volume};
+    const EditorServices services{desktop,       fake.processes, fake.clock,
+                                  fake.messages, volume,         fake.stop};
     return DriveEditor(services, settings, "C:\\Winner90\\", queue, editor_mode);
   }
 
@@ -301,7 +309,8 @@ TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
   std::vector<std::string> settings_during_keys;
   h.desktop.on_keys = [&](const platform::fake::SentKeys&) {
     settings_during_keys.push_back(h.Setting("edigraf-edit", "PincoPalla").value_or("-") + "/" +
-                                   h.Setting("edigraf-exec", "Exec").value_or("-"));
+                                   h.Setting("edigraf-exec", "Exec").value_or("-") + "/" +
+                                   h.Setting("VEXA", "SavedPincoPalla").value_or("-"));
   };
   h.fake.log.clear();
 
@@ -312,7 +321,8 @@ TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
     if (!e.starts_with("read ")) trace.push_back(e);
   }
   const std::string ini = "replace C:\\WINNER90\\TPA.INI";
-  const std::vector<std::string> expected = {ini,  // PincoPalla blanked
+  const std::vector<std::string> expected = {ini,  // PincoPalla kept as SavedPincoPalla
+                                             ini,  // PincoPalla blanked
                                              ini,  // Exec "0"
                                              "put muted on",
                                              "mixer mute",
@@ -320,7 +330,9 @@ TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
                                              "start C:\\Winner90\\Edigraf.exe show=0",
                                              "sleep 1000",
                                              "focus process 4001 within 5000 ms",
-                                             "sleep 3000",
+                                             "sleep 1000",  // the start delay, by the second
+                                             "sleep 1000",
+                                             "sleep 1000",
                                              "keys ^oYN+{TAB}3BRACKET wait",
                                              "keys {ENTER} wait",
                                              "keys {ENTER} wait",
@@ -339,7 +351,9 @@ TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
                                              "start C:\\Winner90\\Edigraf.exe show=1",
                                              "sleep 1000",
                                              "focus process 4002 within 5000 ms",
-                                             "sleep 3000",
+                                             "sleep 1000",
+                                             "sleep 1000",
+                                             "sleep 1000",
                                              "keys ^oYN+{TAB}3BRACKET wait",
                                              "keys {ENTER} wait",
                                              "keys {ENTER} wait",
@@ -350,12 +364,13 @@ TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
                                              "keys %{F4} wait",
                                              "events",
                                              ini,  // PincoPalla put back
+                                             ini,  // SavedPincoPalla removed
                                              ini,  // LastUp "0"
                                              "sleep 300",
                                              "put muted off",
                                              "put enabled off"};
   EXPECT_EQ(trace, expected);
-  for (const std::string& s : settings_during_keys) EXPECT_EQ(s, "/0");
+  for (const std::string& s : settings_during_keys) EXPECT_EQ(s, "/0/ABC");
   EXPECT_EQ(h.fake.files.Get(kIni),
             "[VEXA]\r\nLastUp=0\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n[edigraf-exec]\r\n"
             "Exec=0\r\n");
@@ -496,6 +511,216 @@ TEST(DriveEditorTest, ErrorInTheMiddlePutsEverythingBack) {
     ASSERT_EQ(h.fake.messages.shown.size(), 1u);
     EXPECT_EQ(h.fake.messages.shown[0].style, platform::box::kCritical);
     EXPECT_TRUE(h.desktop.sent.empty());
+  }
+}
+
+// A run in which a request to stop comes at a chosen step: each keystroke sent, each sleep, each
+// look at the editor's end counts as one, from 1 in the order they happen; 0 means never.
+struct StopRun {
+  Harness h;
+  int steps = 0;                 // the steps seen
+  int stop_at = 0;               // the step at which the request comes
+  std::size_t keys_at_stop = 0;  // the keystrokes sent by then
+  EditorOutcome outcome = EditorOutcome::kAllSaved;
+
+  // scenario 0: shown, one program, passes. 1: hidden with a start delay of 2 seconds, the
+  // first title check fails, the recovery keys close the editor, a second pass saves.
+  StopRun(int scenario, int stop_at_step) : stop_at(stop_at_step) {
+    h.Queue({"A1"}, scenario == 0 ? 0 : 1);
+    h.fake.files.Put(kIni, scenario == 0
+                               ? std::string(kIniText)
+                               : "[VEXA]\r\nLastUp=2\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n");
+    if (scenario == 0) h.desktop.front_title = "Program A1";
+    if (scenario == 1) h.desktop.titles = {"Edigraf", "Program A1"};
+    h.fake.processes.running_polls = 2;  // the editor ends at the third look
+    h.desktop.on_keys = [this](const platform::fake::SentKeys&) { Step(); };
+    h.fake.clock.on_sleep = [this](std::chrono::milliseconds) { Step(); };
+    h.fake.processes.on_wait = [this](std::uint64_t) { Step(); };
+  }
+  void Step() {
+    if (++steps != stop_at) return;
+    h.fake.stop.requested = true;
+    keys_at_stop = h.desktop.sent.size();
+  }
+  void Go() { outcome = h.Run(); }
+};
+
+// A request to stop at any step of the run ends it at the next check: no keystroke after it,
+// PincoPalla as it was and its saved copy gone, LastUp "0", the volume off last, nothing shown.
+TEST(DriveEditorTest, RequestToStopAtEveryStepPutsTheSettingsBack) {
+  for (int scenario : {0, 1}) {
+    StopRun clean(scenario, 0);
+    clean.Go();
+    ASSERT_EQ(clean.outcome, EditorOutcome::kAllSaved);
+    // The steps up to the look that sees the editor's end; after it comes only the clean-up.
+    int last_look = 0;
+    {
+      StopRun probe(scenario, 0);
+      probe.h.fake.processes.on_wait = [&probe, &last_look](std::uint64_t) {
+        last_look = ++probe.steps;
+      };
+      probe.Go();
+    }
+    ASSERT_GT(last_look, 5);
+    for (int k = 1; k <= last_look; ++k) {
+      SCOPED_TRACE("scenario " + std::to_string(scenario) + ", stop at step " + std::to_string(k));
+      StopRun run(scenario, k);
+      run.Go();
+      EXPECT_EQ(run.h.fake.log.back(), "put enabled off");  // the volume off last
+      // A request that comes at the look which sees the editor's end finds the run done.
+      EXPECT_EQ(run.outcome, k == last_look ? EditorOutcome::kAllSaved : EditorOutcome::kStopped);
+      if (k < last_look) {
+        EXPECT_EQ(run.h.desktop.sent.size(), run.keys_at_stop);
+      }
+      EXPECT_EQ(run.h.Setting("edigraf-edit", "PincoPalla"), "ABC");
+      EXPECT_EQ(run.h.Setting("VEXA", "SavedPincoPalla"), std::nullopt);
+      EXPECT_EQ(run.h.Setting("VEXA", "LastUp"), "0");
+      EXPECT_FALSE(run.h.mixer.muted);
+      EXPECT_TRUE(run.h.fake.messages.shown.empty());
+    }
+  }
+}
+
+TEST(DriveEditorTest, RequestToStopBeforeTheRunChangesNothing) {
+  Harness h;
+  h.Queue({"A1"}, 0);
+  h.fake.stop.requested = true;
+  EXPECT_EQ(h.Run(), EditorOutcome::kStopped);
+  EXPECT_EQ(h.fake.files.Get(kIni), kIniText);
+  EXPECT_TRUE(h.fake.processes.started.empty());
+  EXPECT_TRUE(std::none_of(h.fake.log.begin(), h.fake.log.end(),
+                           [](const std::string& e) { return e.starts_with("put "); }));
+}
+
+// A long start delay is slept by the second, so a request to stop ends it early.
+TEST(DriveEditorTest, RequestToStopCutsTheStartDelayShort) {
+  Harness h;
+  h.Queue({"A1"}, 0);
+  h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=9\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n");
+  int delay_seconds = 0;
+  h.fake.clock.on_sleep = [&](std::chrono::milliseconds slept) {
+    // The start pause of one second, then the delay's seconds: stop after the delay's third.
+    if (slept.count() == 1000 && ++delay_seconds == 4) h.fake.stop.requested = true;
+  };
+  EXPECT_EQ(h.Run(), EditorOutcome::kStopped);
+  EXPECT_EQ(h.fake.clock.sleeps_ms, (std::vector<long long>{1000, 1000, 1000, 1000, 300}));
+  EXPECT_TRUE(h.desktop.sent.empty());
+  EXPECT_EQ(h.Setting("edigraf-edit", "PincoPalla"), "ABC");
+}
+
+struct LeftOverCase {
+  const char* name;
+  std::string left;                   // the SavedPincoPalla line a run that did not end left
+  std::optional<std::string> before;  // PincoPalla as that run left it (blank)
+  std::optional<std::string> after;   // PincoPalla after the next run
+};
+
+// A run that did not end (killed, the power gone) left PincoPalla blank and its value in
+// SavedPincoPalla: the next run puts that value back first and keeps it as the value to put
+// back, never the blank; afterwards SavedPincoPalla is gone.
+TEST(DriveEditorTest, LeftOverSavedPincoPallaIsPutBackByTheNextRun) {
+  const LeftOverCase cases[] = {
+      {"a value", "SavedPincoPalla=\"RULER;GRID\"", "", "RULER;GRID"},
+      {"a value with a blank and quotes", "SavedPincoPalla=\"A \"B\"\"", "", "A \"B\""},
+      {"an empty value", "SavedPincoPalla=\"\"", "", ""},
+      {"a missing key", "SavedPincoPalla=END.-", "", std::nullopt},
+      {"a missing key, PincoPalla missing too", "SavedPincoPalla=END.-", std::nullopt,
+       std::nullopt},
+      {"a value without quotes (written by hand)", "SavedPincoPalla=XY", "", "XY"},
+  };
+  for (bool restore_fails : {false, true}) {
+    for (const LeftOverCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (restore_fails ? ", first write fails" : ""));
+      Harness h;
+      std::string ini = "[VEXA]\r\nLastUp=0\r\n" + c.left + "\r\n[edigraf-edit]\r\n";
+      if (c.before) ini += "PincoPalla=" + *c.before + "\r\n";
+      h.fake.files.Put(kIni, ini + "Other=1\r\n");
+      h.Queue({"A1"}, 0);
+      h.desktop.front_title = "Program A1";
+      platform::fake::FaultyFileSystem faulty(h.fake.files);
+      // The first write, putting the left-over value back, fails: the run must still take the
+      // saved value, not the blank, as the one to put back, and keep it saved meanwhile.
+      if (restore_fails) faulty.InterruptAt(1, platform::fake::Interruption::kFail);
+      std::vector<std::optional<std::string>> saved_seen;
+      faulty.AfterEachPoint([&](int) {
+        saved_seen.push_back(
+            platform::ReadProfileValue(h.fake.files, kIni, "VEXA", "SavedPincoPalla"));
+      });
+      HostSettings settings(faulty, kIni);
+      const EditorServices services{h.desktop,       h.fake.processes, h.fake.clock,
+                                    h.fake.messages, h.volume,         h.fake.stop};
+      EXPECT_EQ(DriveEditor(services, settings, "C:\\Winner90\\", h.queue, 0),
+                EditorOutcome::kAllSaved);
+      EXPECT_EQ(h.Setting("edigraf-edit", "PincoPalla"), c.after);
+      EXPECT_EQ(h.Setting("VEXA", "SavedPincoPalla"), std::nullopt);
+      EXPECT_EQ(h.Setting("edigraf-edit", "Other"), "1");
+      // Until its removal at the end, SavedPincoPalla held the left-over value all along.
+      ASSERT_GE(saved_seen.size(), 2u);
+      for (std::size_t i = 0; i + 1 < saved_seen.size(); ++i) {
+        if (saved_seen[i]) {
+          EXPECT_EQ(saved_seen[i],
+                    platform::FindProfileValue("[VEXA]\r\n" + c.left, "VEXA", "SavedPincoPalla"));
+        }
+      }
+    }
+  }
+}
+
+// Killed at any write of the run (as by kill -9 or a power cut: the file system dies there), the
+// next start puts PincoPalla back as it was before the killed run and removes its saved copy.
+TEST(DriveEditorTest, RunKilledAtAnyWriteLeavesWhatTheNextStartPutsBack) {
+  const std::optional<std::string> befores[] = {"RULER;GRID", "", "END.-", std::nullopt};
+  for (const std::optional<std::string>& before : befores) {
+    std::string ini = "[edigraf-edit]\r\n";
+    if (before) ini += "PincoPalla=" + *before + "\r\n";
+    ini += "Other=1\r\n";
+    int writes = 0;
+    {
+      Harness clean;
+      clean.fake.files.Put(kIni, ini);
+      platform::fake::FaultyFileSystem counter(clean.fake.files);
+      HostSettings settings(counter, kIni);
+      clean.Queue({"A1"}, 0);
+      clean.desktop.front_title = "Program A1";
+      const EditorServices services{clean.desktop,       clean.fake.processes, clean.fake.clock,
+                                    clean.fake.messages, clean.volume,         clean.fake.stop};
+      ASSERT_EQ(DriveEditor(services, settings, "C:\\Winner90\\", clean.queue, 0),
+                EditorOutcome::kAllSaved);
+      writes = counter.points();
+    }
+    // Saved, blanked and put back (unless blank already), Exec, saved removed, LastUp.
+    ASSERT_GE(writes, 4);
+    for (int k = 1; k <= writes; ++k) {
+      SCOPED_TRACE("PincoPalla " + before.value_or("missing") + ", killed at write " +
+                   std::to_string(k));
+      Harness h;
+      h.fake.files.Put(kIni, ini);
+      h.Queue({"A1"}, 0);
+      h.desktop.front_title = "Program A1";
+      platform::fake::FaultyFileSystem faulty(h.fake.files);
+      faulty.InterruptAt(k, platform::fake::Interruption::kCrash);
+      HostSettings settings(faulty, kIni);
+      const EditorServices services{h.desktop,       h.fake.processes, h.fake.clock,
+                                    h.fake.messages, h.volume,         h.fake.stop};
+      try {
+        (void)DriveEditor(services, settings, "C:\\Winner90\\", h.queue, 0);
+      } catch (const platform::fake::SimulatedCrash&) {
+        // The process died here.
+      }
+      ASSERT_TRUE(faulty.crashed());
+
+      // The next start of the program, on the files as the killed run left them.
+      EXPECT_TRUE(RestoreSavedEditorSettings(h.settings).ok());
+      const std::optional<std::string> after = h.Setting("edigraf-edit", "PincoPalla");
+      if (before == NotFoundMarker) {
+        // Kept as the marker of a missing key: put back as the key the host reads it as.
+        EXPECT_TRUE(after == before || after == std::nullopt) << after.value_or("missing");
+      } else {
+        EXPECT_EQ(after, before);
+      }
+      EXPECT_EQ(h.Setting("VEXA", "SavedPincoPalla"), std::nullopt);
+      EXPECT_EQ(h.Setting("edigraf-edit", "Other"), "1");
+    }
   }
 }
 

@@ -57,7 +57,7 @@ TEST_F(LaunchEditorRealTest, StartsTheEditorWithNoDescriptorsButTheStandardOnesA
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<long long>{1000});
 
-  WaitForEditorExit(fake_.desktop, editor);
+  EXPECT_TRUE(WaitForEditorExit(fake_.desktop, editor, fake_.stop));
   close(ours);
 
   EXPECT_EQ(editor, nullptr);

@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/stop_requests.h"
 #include "platform/volume.h"
 
 namespace vexa::platform {
@@ -27,6 +28,7 @@ struct Platform {
   Desktop& desktop;
   Volume& volume;
   DisplayProbe& display;
+  StopRequests& stop;
 };
 
 }  // namespace vexa::platform

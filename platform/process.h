@@ -1,8 +1,10 @@
 #pragma once
 // Starting other programs and waiting for their end.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,10 @@ class Process {
   // Waits without a time limit for the program's end and returns its exit code (each backend
   // says what it gives for a program that the system ended).
   virtual Result<int> Wait() = 0;
+  // Waits at most limit for the program's end: its exit code as Wait gives it, or nullopt
+  // while it still runs. For a caller that must look at something else meanwhile (a request to
+  // stop); the limit may be overrun by a few milliseconds.
+  virtual Result<std::optional<int>> WaitFor(std::chrono::milliseconds limit) = 0;
   // The system's id of the process (its pid), also after its end.
   virtual std::uint64_t Id() const = 0;
 };

@@ -29,13 +29,25 @@ class FakeInputFile : public InputFile {
 
 class FakeProcess : public Process {
  public:
-  FakeProcess(int status, std::uint64_t id) : status_(status), id_(id) {}
+  FakeProcess(int status, std::uint64_t id, int running_polls,
+              std::function<void(std::uint64_t)> on_wait)
+      : status_(status), id_(id), running_polls_(running_polls), on_wait_(std::move(on_wait)) {}
   Result<int> Wait() override { return status_; }
+  Result<std::optional<int>> WaitFor(std::chrono::milliseconds /*limit*/) override {
+    if (on_wait_) on_wait_(id_);
+    if (running_polls_ > 0) {
+      --running_polls_;
+      return std::optional<int>();
+    }
+    return std::optional<int>(status_);
+  }
   std::uint64_t Id() const override { return id_; }
 
  private:
   int status_;
   std::uint64_t id_;
+  int running_polls_;
+  std::function<void(std::uint64_t)> on_wait_;
 };
 
 }  // namespace
@@ -186,6 +198,7 @@ bool FakeFileSystem::IsFile(std::string_view path) {
 void FakeClock::Sleep(std::chrono::milliseconds duration) {
   sleeps_ms.push_back(duration.count());
   log_.push_back("sleep " + std::to_string(duration.count()));
+  if (on_sleep) on_sleep(duration);
 }
 
 int FakeMessageBoxes::Show(std::string_view text, std::string_view caption, int style) {
@@ -214,7 +227,8 @@ Result<std::unique_ptr<Process>> FakeProcesses::Start(const StartRequest& reques
   started.push_back(request);
   log_.push_back("start " + request.program + " show=" + std::to_string(request.show_state));
   if (start_error) return *start_error;
-  return std::unique_ptr<Process>(std::make_unique<FakeProcess>(exit_status, next_id++));
+  return std::unique_ptr<Process>(
+      std::make_unique<FakeProcess>(exit_status, next_id++, running_polls, on_wait));
 }
 
 FakePlatform::FakePlatform() = default;
@@ -222,8 +236,8 @@ FakePlatform::FakePlatform() = default;
 Platform FakePlatform::View() { return View(files); }
 
 Platform FakePlatform::View(FileSystem& other_files) {
-  return Platform{other_files, clock,    messages, instance, app,
-                  processes,   registry, desktop,  volume,   display};
+  return Platform{other_files, clock,   messages, instance, app, processes,
+                  registry,    desktop, volume,   display,  stop};
 }
 
 }  // namespace vexa::platform::fake

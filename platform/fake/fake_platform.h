@@ -64,6 +64,8 @@ class FakeClock : public Clock {
   LocalDate today{2002, 8, 7};
   double seconds_since_midnight = 12 * 3600.0;
   std::vector<long long> sleeps_ms;
+  // Called after each sleep with its duration (e.g. to make a stop request come then).
+  std::function<void(std::chrono::milliseconds)> on_sleep;
 
   LocalDate Today() override { return today; }
   double SecondsSinceMidnight() override { return seconds_since_midnight; }
@@ -106,6 +108,16 @@ class FakeDisplay : public DisplayProbe {
   Status Check() override;
 };
 
+// A request to stop comes when a test sets requested (directly or from one of the other fakes'
+// hooks, at the step it chooses).
+class FakeStopRequests : public StopRequests {
+ public:
+  bool watching = false;
+  bool requested = false;
+  void Watch() override { watching = true; }
+  bool Requested() override { return watching && requested; }
+};
+
 class FakeAppInfo : public AppInfo {
  public:
   std::string executable_dir = "C:\\Program Files\\Vexa";
@@ -130,6 +142,11 @@ class FakeProcesses : public Processes {
   int exit_status = 0;
   // The id of the next process started.
   std::uint64_t next_id = 4001;
+  // How many WaitFor calls of each started process see it still running before it ends (Wait
+  // never blocks: it ends the process at once).
+  int running_polls = 0;
+  // Called at each WaitFor with the process's id, before the answer.
+  std::function<void(std::uint64_t)> on_wait;
   Result<std::unique_ptr<Process>> Start(const StartRequest& request) override;
 
  private:
@@ -155,6 +172,7 @@ class FakePlatform {
   FakeDesktop desktop{log};
   FakeVolume volume{log};
   FakeDisplay display;
+  FakeStopRequests stop;
 };
 
 }  // namespace vexa::platform::fake

@@ -4,11 +4,15 @@
 // happened.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/posix/sample_host_for_tests.h"
 
@@ -96,6 +100,97 @@ TEST_F(EditorRunEndToEndTest, FailedTitleCheckIsRecoveredByASecondPass) {
                                 {"open 3BRACKET", "key ctrl+s", "save 3BRACKET", "key shift+N",
                                  "key alt+F4", "close"}}));
   ExpectIndexAndSettingsAfterTheImport();
+}
+
+// The processes of this machine whose program is path; empty when none runs.
+std::vector<pid_t> ProcessesOf(const fs::path& path) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path() / "exe", unreadable) == path) {
+      found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  return found;
+}
+
+// Waits up to limit for condition; says whether it came true.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A signal while vexa waits for the editor's end (the editor mode "Show Winner90 Editor and
+// pause" keeps it open): SIGTERM ends vexa with status 7 and the settings put back; SIGKILL
+// leaves PincoPalla blank with its value kept in [VEXA], which the next start puts back.
+TEST_F(EditorRunEndToEndTest, SignalDuringTheEditorRunLeavesTheSettingsAsTheyWere) {
+  const std::string settings_after =
+      "; Winner90 host settings\r\n[CNC90]\r\nMACHINE=WX-600\r\nDIRSOR=D:\\CNC\\\r\n"
+      "UNITS=M\r\n\r\n[edigraf-exec]\r\nFileIn=\r\nFileOut=\r\nExec=0\r\n\r\n"
+      "[edigraf-edit]\r\nPincoPalla=RULER;GRID\r\nFont=Courier New\r\n\r\n"
+      "[VEXA]\r\nHideW90= 2\r\nLastUp=0\r\n";
+  for (int signal_number : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGKILL");
+    SetUp();  // a fresh copy of the sample host for each signal
+    {
+      std::string ini = ReadBytes(sample_->ini());
+      ini.replace(ini.find("HideW90= 1"), 10, "HideW90= 2");
+      std::ofstream(sample_->ini(), std::ios::binary) << ini;
+    }
+    const fs::path editor_program = fs::canonical(host() / "Edigraf.exe");
+    std::unique_ptr<platform::Process> vexa =
+        sample_->Start(SampleHost::Built("vexa"), {"3BRACKET"},
+                       {{"STANDIN_EDITOR_LOG", log().string()}, {"STANDIN_EDITOR_FAIL", ""}});
+    ASSERT_NE(vexa, nullptr);
+    // The program is saved; the editor stays open and vexa waits for its end.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const std::vector<std::string> lines = Lines(log());
+          return !lines.empty() && lines.back() == "key shift+N";
+        },
+        std::chrono::seconds(60)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Meanwhile PincoPalla is blank and its value kept in Vexa's own section.
+    const std::string during = ReadBytes(sample_->ini());
+    EXPECT_NE(during.find("PincoPalla=\r\n"), std::string::npos) << during;
+    EXPECT_NE(during.find("[VEXA]\r\nHideW90= 2\r\nLastUp=0\r\nSavedPincoPalla=\"RULER;GRID\"\r\n"),
+              std::string::npos)
+        << during;
+
+    ASSERT_EQ(kill(static_cast<pid_t>(vexa->Id()), signal_number), 0);
+    std::optional<int> status;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          auto waited = vexa->WaitFor(std::chrono::milliseconds(100));
+          if (waited.ok()) status = waited.value();
+          return status.has_value();
+        },
+        std::chrono::seconds(20)));
+
+    if (signal_number == SIGTERM) {
+      EXPECT_EQ(status, 7);
+    } else {
+      EXPECT_EQ(status, 128 + SIGKILL);
+      EXPECT_EQ(ReadBytes(sample_->ini()), during);
+      // The next start of the program puts PincoPalla back first.
+      EXPECT_EQ(sample_->Run(SampleHost::Built("vexa"), {"-INIT0"}), 0);
+    }
+    EXPECT_EQ(ReadBytes(sample_->ini()), settings_after);
+    // The editor is left open, to the operator; the test closes it.
+    const std::vector<pid_t> editors = ProcessesOf(editor_program);
+    EXPECT_EQ(editors.size(), 1u);
+    for (pid_t editor : editors) kill(editor, SIGTERM);
+    EXPECT_TRUE(
+        WaitUntil([&] { return ProcessesOf(editor_program).empty(); }, std::chrono::seconds(10)));
+  }
 }
 
 // On a bare X server nothing gives the editor's window the keyboard: the run gives it the

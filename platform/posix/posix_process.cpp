@@ -2,9 +2,12 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 
@@ -35,14 +38,42 @@ class PosixProcess : public Process {
     while ((done = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
     if (done < 0) return ErrnoError(errno);
-    pid_ = 0;
-    exit_status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    Ended(status);
     return exit_status_;
+  }
+
+  // Looks for the end every few milliseconds: a child's end sends no signal that this program
+  // could wait for without taking SIGCHLD from every other part of it.
+  Result<std::optional<int>> WaitFor(std::chrono::milliseconds limit) override {
+    if (pid_ <= 0) return std::optional<int>(exit_status_);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0) return ErrnoError(errno);
+      if (done == pid_) {
+        Ended(status);
+        return std::optional<int>(exit_status_);
+      }
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) return std::optional<int>();
+      const auto step = std::min<std::chrono::nanoseconds>(left, kPollStep);
+      timespec pause{0, static_cast<long>(step.count())};
+      (void)nanosleep(&pause, nullptr);  // a signal ends it early: the caller looks sooner
+    }
   }
 
   std::uint64_t Id() const override { return static_cast<std::uint64_t>(id_); }
 
  private:
+  static constexpr std::chrono::milliseconds kPollStep{10};
+
+  void Ended(int status) {
+    pid_ = 0;
+    exit_status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+
   pid_t pid_;  // 0 once waited for
   pid_t id_;
   bool detached_;

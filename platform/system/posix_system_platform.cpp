@@ -10,6 +10,7 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_instance_lock.h"
 #include "platform/posix/posix_process.h"
+#include "platform/posix/posix_stop_requests.h"
 #include "platform/posix/wine_paths.h"
 #include "platform/posix/wine_registry.h"
 #include "platform/qt/qt_message_box.h"
@@ -44,6 +45,7 @@ struct SystemPlatform::Parts {
   posix::WineRegistry registry;
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<Volume> volume;
+  posix::PosixStopRequests stop;
 };
 
 SystemPlatform::SystemPlatform()
@@ -52,9 +54,10 @@ SystemPlatform::SystemPlatform()
 SystemPlatform::~SystemPlatform() = default;
 
 Platform SystemPlatform::View() {
-  return Platform{*parts_->host_files, parts_->clock,     parts_->shown_messages, parts_->instance,
-                  parts_->app,         parts_->processes, parts_->registry,       *parts_->desktop,
-                  *parts_->volume,     parts_->display};
+  return Platform{*parts_->host_files, parts_->clock,    parts_->shown_messages,
+                  parts_->instance,    parts_->app,      parts_->processes,
+                  parts_->registry,    *parts_->desktop, *parts_->volume,
+                  parts_->display,     parts_->stop};
 }
 
 FileSystem& SystemPlatform::NativeFiles() { return *parts_->native_files; }

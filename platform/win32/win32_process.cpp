@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -34,6 +36,16 @@ class Win32Process : public Process {
     process_ = nullptr;
     exit_status_ = static_cast<int>(code);
     return exit_status_;
+  }
+
+  Result<std::optional<int>> WaitFor(std::chrono::milliseconds limit) override {
+    if (process_ == nullptr) return std::optional<int>(exit_status_);
+    const DWORD waited = WaitForSingleObject(process_, static_cast<DWORD>(limit.count()));
+    if (waited == WAIT_TIMEOUT) return std::optional<int>();
+    if (waited != WAIT_OBJECT_0) return LastError();
+    Result<int> status = Wait();  // ended: returns at once
+    if (!status.ok()) return status.error();
+    return std::optional<int>(status.value());
   }
 
  private:
