@@ -47,7 +47,7 @@ TEST(ConcurrentImportsTest, TwoUpdatesAtOnceLoseNoRecord) {
   EXPECT_EQ(statuses_x, std::vector<IndexOutcome>(kEach, IndexOutcome::kUpdated));
   EXPECT_EQ(statuses_y, std::vector<IndexOutcome>(kEach, IndexOutcome::kUpdated));
   const std::string index = tree.Content("wine/drive_c/Winner90/mod1/sorg/INDICE.PRG");
-  ASSERT_EQ(index.size(), 2u * kEach * kIndexRecordSize);
+  ASSERT_EQ(index.size(), kIndexRecordSize * 2 * kEach);
   std::set<std::string> names;
   std::string previous;
   for (std::size_t at = 0; at < index.size(); at += kIndexRecordSize) {
