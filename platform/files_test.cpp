@@ -12,9 +12,9 @@ namespace {
 // multiple of 64 of the file), stopped after each number of writes in turn: whatever the point,
 // every record is whole at its old slot or at the next one; run to the end, the move is done.
 TEST(MoveUpInStepsTest, EveryRecordIsWholeSomewhereWhereverTheMoveStops) {
-  constexpr std::uint64_t kRecord = 10;
+  constexpr std::size_t kRecord = 10;
   struct Case {
-    std::uint64_t records, first, step, origin;
+    std::size_t records, first, step, origin;
   };
   const Case cases[] = {
       {30, 0, 64, 0},             // steps cut records
@@ -24,11 +24,11 @@ TEST(MoveUpInStepsTest, EveryRecordIsWholeSomewhereWhereverTheMoveStops) {
   };
   for (const Case& c : cases) {
     std::string old_file;
-    for (std::uint64_t r = 0; r < c.records; ++r)
+    for (std::size_t r = 0; r < c.records; ++r)
       old_file += std::string(kRecord, static_cast<char>('A' + r));
     old_file += old_file.substr(old_file.size() - kRecord);  // the last record, already copied up
-    const std::uint64_t from = c.first * kRecord;
-    const std::uint64_t length = (c.records - 1 - c.first) * kRecord;
+    const std::size_t from = c.first * kRecord;
+    const std::size_t length = (c.records - 1 - c.first) * kRecord;
     for (int stop_after = 0;; ++stop_after) {
       SCOPED_TRACE("first " + std::to_string(c.first) + ", step " + std::to_string(c.step) +
                    ", stopped after " + std::to_string(stop_after) + " writes");
@@ -46,7 +46,7 @@ TEST(MoveUpInStepsTest, EveryRecordIsWholeSomewhereWhereverTheMoveStops) {
             std::memcpy(file.data() + offset, data.data(), data.size());
             return Status();
           });
-      for (std::uint64_t r = c.first; r < c.records; ++r) {
+      for (std::size_t r = c.first; r < c.records; ++r) {
         const std::string record(kRecord, static_cast<char>('A' + r));
         EXPECT_TRUE(file.substr(r * kRecord, kRecord) == record ||
                     file.substr((r + 1) * kRecord, kRecord) == record)

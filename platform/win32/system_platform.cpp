@@ -1,9 +1,9 @@
 // The Windows backend of the system platform: host paths are this machine's own paths, reports
-// are MessageBoxA boxes, and the instance lock is a named mutex of the host folder.
+// are MessageBoxA boxes, the instance lock is a named mutex of the host folder, and a display is
+// always there.
 
 #include "platform/system_platform.h"
 
-#include "base/ansi_text.h"
 #include "platform/win32/win32_app_info.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_desktop.h"
@@ -12,17 +12,18 @@
 #include "platform/win32/win32_message_box.h"
 #include "platform/win32/win32_process.h"
 #include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_stop_requests.h"
 #include "platform/win32/win32_volume.h"
 
 namespace vexa::platform {
 namespace {
 
-// The host installation the instance lock stands for, found as start-up finds the host folder:
-// the program's own folder when its path names WINNER90, else the standard installation.
-std::string HostFolderForLock(const std::string& executable_dir) {
-  if (UpperAnsiText(executable_dir).find("WINNER90") != std::string::npos) return executable_dir;
-  return "C:\\Winner90";
-}
+// Every Windows session has its desktop: windows can always be shown.
+class Win32DisplayProbe : public DisplayProbe {
+ public:
+  bool Present() override { return true; }
+  Status Check() override { return {}; }
+};
 
 }  // namespace
 
@@ -31,11 +32,13 @@ struct SystemPlatform::Parts {
   win32::Win32Clock clock;
   win32::Win32MessageBoxes messages;
   win32::Win32AppInfo app;
-  win32::Win32InstanceLock instance{HostFolderForLock(app.ExecutableDir())};
+  win32::Win32InstanceLock instance;
   win32::Win32Processes processes;
   win32::Win32Registry registry;
   std::unique_ptr<Desktop> desktop = win32::MakeWin32Desktop();
   std::unique_ptr<Volume> volume = win32::MakeWinmmVolume();
+  Win32DisplayProbe display;
+  win32::Win32StopRequests stop;
 };
 
 SystemPlatform::SystemPlatform() : parts_(std::make_unique<Parts>()) {}
@@ -43,9 +46,9 @@ SystemPlatform::SystemPlatform() : parts_(std::make_unique<Parts>()) {}
 SystemPlatform::~SystemPlatform() = default;
 
 Platform SystemPlatform::View() {
-  return Platform{*parts_->files,   parts_->clock,    parts_->messages,
-                  parts_->instance, parts_->app,      parts_->processes,
-                  parts_->registry, *parts_->desktop, *parts_->volume};
+  return Platform{*parts_->files,  parts_->clock,     parts_->messages, parts_->instance,
+                  parts_->app,     parts_->processes, parts_->registry, *parts_->desktop,
+                  *parts_->volume, parts_->display,   parts_->stop};
 }
 
 // On Windows the host's paths are this machine's: one file system serves both.

@@ -27,4 +27,13 @@ std::string Win32AppInfo::ExecutableDir() {
   return path;
 }
 
+Result<std::string> Win32AppInfo::AnsiArgumentText(std::span<const std::string> args) {
+  std::string text;
+  for (const std::string& arg : args) {
+    if (!text.empty()) text += ' ';
+    text += arg;
+  }
+  return text;
+}
+
 }  // namespace vexa::platform::win32

@@ -218,6 +218,13 @@ class Win32Desktop : public Desktop {
     return {};
   }
 
+  // Windows gives the keyboard focus to the window that a started program shows first (the
+  // started program may take the front): there is nothing to do here.
+  Status FocusWindowOfProcess(std::uint64_t /*process_id*/,
+                              std::chrono::milliseconds /*wait*/) override {
+    return {};
+  }
+
   void ProcessPendingEvents() override {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-// winmm's declarations need <windows.h> first.
-#include <mmsystem.h>
-
 #include <string>
 
 namespace vexa::platform::win32 {
@@ -85,21 +82,5 @@ Error WindowsError(std::uint32_t code, std::string_view path) {
 Error LastError() { return WindowsError(GetLastError()); }
 
 Error LastError(std::string_view path) { return WindowsError(GetLastError(), path); }
-
-Error MixerError(std::uint32_t mmresult) {
-  char text[MAXERRORLENGTH] = {};
-  std::string reason = "sound mixer: ";
-  if (waveOutGetErrorTextA(static_cast<MMRESULT>(mmresult), text, sizeof text) ==
-          MMSYSERR_NOERROR &&
-      text[0] != '\0') {
-    reason += text;
-  } else {
-    reason += "error " + std::to_string(mmresult);
-  }
-  ErrorKind kind = mmresult == MMSYSERR_NODRIVER || mmresult == MMSYSERR_BADDEVICEID
-                       ? ErrorKind::kUnavailable
-                       : ErrorKind::kIo;
-  return Error{kind, reason};
-}
 
 }  // namespace vexa::platform::win32

@@ -21,7 +21,4 @@ Error WindowsError(std::uint32_t code, std::string_view path);
 Error LastError();
 Error LastError(std::string_view path);
 
-// An Error for a failed call of the winmm mixer (an MMRESULT), whose codes are not system ones.
-Error MixerError(std::uint32_t mmresult);
-
 }  // namespace vexa::platform::win32

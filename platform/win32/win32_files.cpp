@@ -64,6 +64,16 @@ class Handle {
   HANDLE handle_;
 };
 
+// Only a file on a disk is read or written as a file: a named pipe, a console or another
+// device (CON, NUL, COM1, \\.\pipe\x) is refused before anything waits on it, as a folder
+// is.
+Status RequireDiskFile(const Handle& file, const std::string& path) {
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+    return Error{ErrorKind::kIsDirectory, "not a regular file (" + path + ")"};
+  }
+  return {};
+}
+
 // Reads up to out.size() bytes at the current position (offset == nullptr) or at an offset.
 Result<std::size_t> ReadSome(HANDLE file, std::span<char> out, const std::uint64_t* offset,
                              const std::string& path) {
@@ -121,6 +131,34 @@ class Win32RecordFile : public RecordFile {
   ~Win32RecordFile() override { (void)Close(); }
 
   std::uint64_t Size() const override { return size_; }
+
+  // LockFileEx of the whole file, exclusive and failing at once while another handle holds a
+  // part of it, retried every 50 ms until the wait is over. Windows releases the lock when the
+  // handle is closed, also when the process ends.
+  Status LockExclusive(std::chrono::milliseconds wait) override {
+    if (!file_.valid()) return WindowsError(ERROR_INVALID_HANDLE, path_);
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(wait.count());
+    while (true) {
+      OVERLAPPED whole{};
+      if (LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole)) {
+        break;
+      }
+      const DWORD code = GetLastError();
+      if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
+        return WindowsError(code, path_);
+      }
+      if (GetTickCount64() >= deadline) {
+        return Error{ErrorKind::kAccessDenied,
+                     "another program holds the file locked (" + path_ + ")"};
+      }
+      ::Sleep(50);
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file_.get(), &size)) return LastError(path_);
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+    return {};
+  }
 
   Status Read(std::uint64_t offset, std::span<char> out) override {
     if (!file_.valid()) return WindowsError(ERROR_INVALID_HANDLE, path_);
@@ -216,6 +254,7 @@ Result<Handle> OpenForReading(const std::string& path) {
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
                           nullptr));
   if (!file.valid()) return OpenError(path);
+  if (Status disk = RequireDiskFile(file, path); !disk.ok()) return disk.error();
   return file;
 }
 
@@ -245,17 +284,22 @@ std::size_t NameStart(const std::string& path) {
   return last == std::string::npos ? 0 : last + 1;
 }
 
+// The name of a temporary file of CreateBeside for path, up to its suffix.
+std::string TemporaryStem(const std::string& path) {
+  const std::size_t name_start = NameStart(path);
+  return path.substr(0, name_start) + "~" + path.substr(name_start, 100);
+}
+
 // A fresh file beside path, opened for writing, and its name.
 Result<std::pair<Handle, std::string>> CreateBeside(const std::string& path) {
   const std::size_t name_start = NameStart(path);
   const std::string folder = path.substr(0, name_start);
-  const std::string name = path.substr(name_start);
   const unsigned long long seed =
       (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ GetTickCount();
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%llx.tmp", seed + attempt);
-    std::string temporary = folder + "~" + name.substr(0, 100) + suffix;
+    std::string temporary = TemporaryStem(path) + suffix;
     if (temporary.size() >= MAX_PATH) temporary = folder + "~vexa" + suffix;
     Handle file(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -268,12 +312,47 @@ Result<std::pair<Handle, std::string>> CreateBeside(const std::string& path) {
   return WindowsError(ERROR_FILE_EXISTS, path);
 }
 
+// Removes the temporary files that a replacement of path left behind when it was killed
+// midway: those last written five minutes ago or earlier. A replacement still writing its file
+// holds it open without sharing, so it cannot be removed from under it.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string stem = TemporaryStem(path);
+  const std::string folder = path.substr(0, NameStart(path));
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((stem + ".*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time{};
+  GetSystemTimeAsFileTime(&now_time);
+  auto ticks = [](const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  constexpr std::uint64_t kFiveMinutes = 5ull * 60 * 10'000'000;  // in 100 ns
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    if (ticks(now_time) - ticks(found.ftLastWriteTime) < kFiveMinutes) continue;
+    DeleteFileA((folder + found.cFileName).c_str());
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
 Status ReplaceFileWhole(const std::string& path, std::string_view content) {
   DWORD old_attributes = GetFileAttributesA(path.c_str());
-  if (old_attributes != INVALID_FILE_ATTRIBUTES &&
-      (old_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return Error{ErrorKind::kIsDirectory, "Is a directory (" + path + ")"};
+  if (old_attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((old_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return Error{ErrorKind::kIsDirectory, "Is a directory (" + path + ")"};
+    }
+    // A read-only file stays as it is: renaming over it would replace it all the same.
+    if ((old_attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return Error{ErrorKind::kAccessDenied, "the file is read-only (" + path + ")"};
+    }
+    // Only a file on a disk is replaced, never a device that answers to the name.
+    Handle old_file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (old_file.valid()) {
+      if (Status disk = RequireDiskFile(old_file, path); !disk.ok()) return disk;
+    }
   }
+  RemoveStaleTemporaries(path);
   Result<std::pair<Handle, std::string>> fresh = CreateBeside(path);
   if (!fresh.ok()) return fresh.error();
   auto& [file, temporary] = fresh.value();
@@ -297,10 +376,14 @@ Status ReplaceFileWhole(const std::string& path, std::string_view content) {
   return status;
 }
 
+// Shared for reading and writing, so that a second import opens the index too and then waits
+// for the first one's lock (LockExclusive), rather than failing at the open.
 Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path) {
-  Handle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return OpenError(path);
+  if (Status disk = RequireDiskFile(file, path); !disk.ok()) return disk.error();
   Result<std::uint64_t> size = SizeOf(file, path);
   if (!size.ok()) return size.error();
   return std::unique_ptr<RecordFile>(

@@ -24,20 +24,17 @@ std::string CanonicalFolder(const std::string& folder) {
   return long_name;
 }
 
-Win32InstanceLock::Win32InstanceLock(std::string host_folder)
-    : host_folder_(std::move(host_folder)) {}
-
 Win32InstanceLock::~Win32InstanceLock() {
   if (mutex_ != nullptr) CloseHandle(mutex_);
 }
 
-std::string Win32InstanceLock::MutexName() const {
-  return InstanceMutexName(CanonicalFolder(host_folder_));
+std::string InstanceMutexNameOf(const std::string& host_folder) {
+  return InstanceMutexName(CanonicalFolder(host_folder));
 }
 
-bool Win32InstanceLock::Acquire() {
+bool Win32InstanceLock::Acquire(std::string_view host_dir) {
   if (mutex_ != nullptr) return true;
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, MutexName().c_str());
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, InstanceMutexNameOf(std::string(host_dir)).c_str());
   DWORD code = GetLastError();
   if (mutex == nullptr) {
     // A mutex of that name made by another user's (or an elevated) instance cannot be opened:

@@ -11,21 +11,21 @@ namespace vexa::platform::win32 {
 
 class Win32InstanceLock : public InstanceLock {
  public:
-  // host_folder: the folder of the host installation, in any spelling.
-  explicit Win32InstanceLock(std::string host_folder);
+  Win32InstanceLock() = default;
   ~Win32InstanceLock() override;
   Win32InstanceLock(const Win32InstanceLock&) = delete;
   Win32InstanceLock& operator=(const Win32InstanceLock&) = delete;
 
-  bool Acquire() override;
-
-  // The mutex's name for the folder.
-  std::string MutexName() const;
+  // host_dir: the folder of the host installation, in any spelling (on Windows a host path is
+  // this machine's own path).
+  bool Acquire(std::string_view host_dir) override;
 
  private:
-  std::string host_folder_;
   void* mutex_ = nullptr;  // the mutex handle, held until this object or the process ends
 };
+
+// The mutex's name for a host folder in any spelling.
+std::string InstanceMutexNameOf(const std::string& host_folder);
 
 // The canonical form of a folder: its full path with long names (GetFullPathNameA, then
 // GetLongPathNameA where the folder exists), so that "C:\WINNER~1" and "C:\Winner90\." are one.

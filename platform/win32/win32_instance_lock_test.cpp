@@ -13,20 +13,20 @@ namespace {
 TEST(Win32InstanceLockTest, OneHolderPerHostFolderHoweverItIsSpelt) {
   ScratchFolder scratch;
   CreateDirectoryA((scratch / "Winner90").c_str(), nullptr);
-  auto first = std::make_unique<Win32InstanceLock>(scratch / "Winner90");
-  ASSERT_TRUE(first->Acquire());
-  EXPECT_TRUE(first->Acquire());  // taking it again is no second instance
+  auto first = std::make_unique<Win32InstanceLock>();
+  ASSERT_TRUE(first->Acquire(scratch / "Winner90"));
+  EXPECT_TRUE(first->Acquire(scratch / "Winner90"));  // taking it again is no second instance
   std::string other_spelling = scratch / "WINNER90\\..\\winner90\\";
   for (char& c : other_spelling) c = c == '\\' ? '/' : c;
-  Win32InstanceLock second(other_spelling);
-  EXPECT_EQ(second.MutexName(), first->MutexName());
-  EXPECT_FALSE(second.Acquire());
-  Win32InstanceLock elsewhere(scratch / "Other");
-  EXPECT_TRUE(elsewhere.Acquire());
+  EXPECT_EQ(InstanceMutexNameOf(other_spelling), InstanceMutexNameOf(scratch / "Winner90"));
+  Win32InstanceLock second;
+  EXPECT_FALSE(second.Acquire(other_spelling));
+  Win32InstanceLock elsewhere;
+  EXPECT_TRUE(elsewhere.Acquire(scratch / "Other"));
   // The first holder gone, the installation is free again.
   first.reset();
-  Win32InstanceLock third(scratch / "Winner90");
-  EXPECT_TRUE(third.Acquire());
+  Win32InstanceLock third;
+  EXPECT_TRUE(third.Acquire(scratch / "Winner90"));
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ namespace {
 
 class Win32Process : public Process {
  public:
-  Win32Process(HANDLE process, bool detached) : process_(process), detached_(detached) {}
+  Win32Process(HANDLE process, DWORD id, bool detached)
+      : process_(process), id_(id), detached_(detached) {}
   ~Win32Process() override {
     // A child that is never waited for is waited for here, unless it lives on its own.
     if (process_ != nullptr && !detached_) (void)Wait();
@@ -48,8 +49,11 @@ class Win32Process : public Process {
     return std::optional<int>(status.value());
   }
 
+  std::uint64_t Id() const override { return id_; }
+
  private:
   HANDLE process_;
+  DWORD id_;
   bool detached_;
   int exit_status_ = 0;
 };
@@ -120,7 +124,7 @@ Result<std::unique_ptr<Process>> Win32Processes::Start(const StartRequest& reque
   }
   CloseHandle(started.hThread);
   return std::unique_ptr<Process>(
-      std::make_unique<Win32Process>(started.hProcess, request.detached));
+      std::make_unique<Win32Process>(started.hProcess, started.dwProcessId, request.detached));
 }
 
 }  // namespace vexa::platform::win32

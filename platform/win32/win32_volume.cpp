@@ -5,10 +5,29 @@
 // winmm's declarations need <windows.h> first.
 #include <mmsystem.h>
 
+#include <string>
+
 #include "platform/win32/win32_errors.h"
 
 namespace vexa::platform::win32 {
 namespace {
+
+// An Error for a failed call of the winmm mixer (an MMRESULT), whose codes are not system ones.
+Error MixerError(std::uint32_t mmresult) {
+  char text[MAXERRORLENGTH] = {};
+  std::string reason = "sound mixer: ";
+  if (waveOutGetErrorTextA(static_cast<MMRESULT>(mmresult), text, sizeof text) ==
+          MMSYSERR_NOERROR &&
+      text[0] != '\0') {
+    reason += text;
+  } else {
+    reason += "error " + std::to_string(mmresult);
+  }
+  ErrorKind kind = mmresult == MMSYSERR_NODRIVER || mmresult == MMSYSERR_BADDEVICEID
+                       ? ErrorKind::kUnavailable
+                       : ErrorKind::kIo;
+  return Error{kind, reason};
+}
 
 class WinmmVolume : public Volume {
  public:

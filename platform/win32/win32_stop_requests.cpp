@@ -1,0 +1,33 @@
+#include "platform/win32/win32_stop_requests.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace vexa::platform::win32 {
+namespace {
+
+std::atomic<bool> requested{false};
+std::atomic<bool> watching{false};
+
+// How long a closing console, a log-off or a shutdown waits for the run to end by itself.
+constexpr DWORD kEndingGraceMs = 5000;
+
+BOOL WINAPI OnControl(DWORD event) {
+  requested = true;
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    Sleep(kEndingGraceMs);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void Win32StopRequests::Watch() {
+  if (watching.exchange(true)) return;
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+bool Win32StopRequests::Requested() { return requested; }
+
+}  // namespace vexa::platform::win32

@@ -1,0 +1,18 @@
+#pragma once
+// Requests to stop on Windows: Ctrl+C, Ctrl+Break, the console's closing, the user's logging off
+// and the system's shutting down, kept by a console control handler that only sets a flag.
+
+#include "platform/stop_requests.h"
+
+namespace vexa::platform::win32 {
+
+class Win32StopRequests : public StopRequests {
+ public:
+  // Installs the console control handler. For the console's closing, logging off and shutting
+  // down, Windows ends the program once the handler returns, so the handler holds those for a
+  // few seconds: time for the run to put back what it changed and end by itself.
+  void Watch() override;
+  bool Requested() override;
+};
+
+}  // namespace vexa::platform::win32
