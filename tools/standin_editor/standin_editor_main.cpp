@@ -29,6 +29,8 @@
 #include <map>
 #include <string>
 
+#include "tools/standin_editor/standin_common.h"
+
 namespace {
 
 struct Editor {
@@ -54,53 +56,17 @@ void Log(Editor& e, const std::string& line) {
 std::string DefaultLogPath(const char* argv0) {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : argv0;
-  std::size_t slash = path.rfind('/');
-  std::size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
-  return path + ".log";
-}
-
-std::map<std::string, int> FailList(const char* text) {
-  std::map<std::string, int> out;
-  std::string item;
-  for (const char* p = text ? text : "";; ++p) {
-    if (*p == ',' || *p == '\0') {
-      std::size_t colon = item.rfind(':');
-      if (colon != std::string::npos) {
-        out[item.substr(0, colon)] = std::atoi(item.c_str() + colon + 1);
-      } else if (!item.empty()) {
-        out[item] = -1;
-      }
-      item.clear();
-      if (*p == '\0') break;
-    } else {
-      item += *p;
-    }
-  }
-  return out;
-}
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  return vexa::standin::LogPathBeside(n > 0 ? std::string(self, static_cast<std::size_t>(n))
+                                            : std::string(argv0));
 }
 
 // The character a keysym types, as UTF-8; empty for a key that types none.
 std::string CharacterOf(KeySym sym) {
   std::string out;
   if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) {
-    AppendUtf8(out, sym);
+    vexa::standin::AppendUtf8(out, sym);
   } else if ((sym & 0xFF000000) == 0x01000000) {
-    AppendUtf8(out, sym & 0x00FFFFFF);
+    vexa::standin::AppendUtf8(out, sym & 0x00FFFFFF);
   }
   return out;
 }
@@ -260,7 +226,7 @@ int main(int, char** argv) {
     std::perror(e.log_path.c_str());
     return 2;
   }
-  e.fail = FailList(std::getenv("STANDIN_EDITOR_FAIL"));
+  e.fail = vexa::standin::FailList(std::getenv("STANDIN_EDITOR_FAIL"));
   e.display = XOpenDisplay(nullptr);
   if (e.display == nullptr) {
     Log(e, "no display");

@@ -29,6 +29,8 @@
 #include <map>
 #include <string>
 
+#include "tools/standin_editor/standin_common.h"
+
 namespace {
 
 struct Editor {
@@ -55,44 +57,8 @@ void Log(const std::string& line) {
 std::string DefaultLogPath() {
   char self[MAX_PATH * 4];
   DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string path = n > 0 && n < sizeof self ? std::string(self, n) : "standin-editor.exe";
-  std::size_t slash = path.find_last_of("\\/");
-  std::size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
-  return path + ".log";
-}
-
-std::map<std::string, int> FailList(const char* text) {
-  std::map<std::string, int> out;
-  std::string item;
-  for (const char* p = text ? text : "";; ++p) {
-    if (*p == ',' || *p == '\0') {
-      std::size_t colon = item.rfind(':');
-      if (colon != std::string::npos) {
-        out[item.substr(0, colon)] = std::atoi(item.c_str() + colon + 1);
-      } else if (!item.empty()) {
-        out[item] = -1;
-      }
-      item.clear();
-      if (*p == '\0') break;
-    } else {
-      item += *p;
-    }
-  }
-  return out;
-}
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  return vexa::standin::LogPathBeside(n > 0 && n < sizeof self ? std::string(self, n)
+                                                               : "standin-editor.exe");
 }
 
 std::wstring Wide(const std::string& utf8) {
@@ -116,7 +82,7 @@ std::string CharacterOf(UINT vk, UINT scan, bool shift) {
     return {};
   }
   std::string text;
-  AppendUtf8(text, out[0]);
+  vexa::standin::AppendUtf8(text, out[0]);
   return text;
 }
 
@@ -299,7 +265,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       if (editor.packet) {
         editor.packet = false;
         std::string character;
-        AppendUtf8(character, static_cast<unsigned long>(wparam));
+        vexa::standin::AppendUtf8(character, static_cast<unsigned long>(wparam));
         if (!OnKey(0, character)) DestroyWindow(window);
       }
       return 0;
@@ -335,7 +301,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     std::perror(editor.log_path.c_str());
     return 2;
   }
-  editor.fail = FailList(std::getenv("STANDIN_EDITOR_FAIL"));
+  editor.fail = vexa::standin::FailList(std::getenv("STANDIN_EDITOR_FAIL"));
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = WindowProc;
   window_class.hInstance = instance;
