@@ -1,25 +1,7 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 compilers (scripts/deps-windows).
-# The POSIX thread model (the "-posix" compilers): the win32 model has no std::thread or
-# std::mutex.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(VEXA_MINGW_TRIPLET x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
 
-set(CMAKE_C_COMPILER ${VEXA_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VEXA_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${VEXA_MINGW_TRIPLET}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${VEXA_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The compiler's runtime (libgcc, libstdc++, winpthread) linked into each program, so that an
-# .exe imports system DLLs only and runs copied anywhere on its own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# The Windows 7 API level. The backend names the ANSI ("A") functions itself, so UNICODE stays
-# undefined.
-set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601")
-set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601")
 # Tests run the programs under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine64)
