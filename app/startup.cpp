@@ -22,15 +22,6 @@ int RunInitForm(const Context& ctx, std::string_view command_text) {
 
 }  // namespace
 
-std::string ArgumentText(std::span<const std::string> args) {
-  std::string text;
-  for (const std::string& arg : args) {
-    if (&arg != args.data()) text += ' ';
-    text += arg;
-  }
-  return text;
-}
-
 std::string MakeHostDir(std::string_view executable_dir) {
   std::string host_dir = std::string(executable_dir) + "\\";
   if (UpperAnsiText(host_dir).find("WINNER90") == std::string::npos) {

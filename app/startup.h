@@ -16,9 +16,6 @@ struct StartupOutcome {
   int exit_status = kExitOk;  // otherwise the program ends with this status
 };
 
-// The argument text of a command line delivered as separate arguments: joined by one blank.
-std::string ArgumentText(std::span<const std::string> args);
-
 // The whole program on the given services and command-line arguments: the arguments as ANSI
 // text, start-up, then the interactive start when the command line asks for it. Returns the
 // exit status.

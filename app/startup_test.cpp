@@ -38,13 +38,6 @@ TEST(MakeHostDirTest, KeepsTheProgramFolderOnlyInsideTheHostTree) {
   EXPECT_EQ(MakeHostDir("D:\\Winner9\\0"), "C:\\Winner90\\");
 }
 
-TEST(ArgumentTextTest, JoinsSeparateArgumentsWithOneBlank) {
-  std::vector<std::string> none;
-  std::vector<std::string> two{"3BRA", "CKET"};
-  EXPECT_EQ(ArgumentText(none), "");
-  EXPECT_EQ(ArgumentText(two), "3BRA CKET");
-}
-
 class StartupTest : public ::testing::Test {
  protected:
   void SetIni(std::string text) { fake_.files.Put(kIni, std::move(text)); }

@@ -8,6 +8,16 @@
 
 namespace vexa::platform {
 
+// The argument text of a command line delivered as separate arguments: joined by one blank.
+inline std::string JoinArguments(std::span<const std::string> args) {
+  std::string text;
+  for (const std::string& arg : args) {
+    if (&arg != args.data()) text += ' ';
+    text += arg;
+  }
+  return text;
+}
+
 class AppInfo {
  public:
   virtual ~AppInfo() = default;

@@ -124,12 +124,7 @@ class FakeAppInfo : public AppInfo {
   std::string ExecutableDir() override { return executable_dir; }
   // The arguments joined as they stand, as on a system that hands them over in ANSI.
   Result<std::string> AnsiArgumentText(std::span<const std::string> args) override {
-    std::string text;
-    for (const std::string& arg : args) {
-      if (&arg != args.data()) text += ' ';
-      text += arg;
-    }
-    return text;
+    return JoinArguments(args);
   }
 };
 

@@ -27,13 +27,9 @@ std::string Win32AppInfo::ExecutableDir() {
   return path;
 }
 
+// Windows hands the arguments over in the ANSI code page already.
 Result<std::string> Win32AppInfo::AnsiArgumentText(std::span<const std::string> args) {
-  std::string text;
-  for (const std::string& arg : args) {
-    if (!text.empty()) text += ' ';
-    text += arg;
-  }
-  return text;
+  return JoinArguments(args);
 }
 
 }  // namespace vexa::platform::win32
