@@ -33,20 +33,6 @@ struct Settings {
   std::string Path(const std::string& name) const { return data + "/" + name; }
 };
 
-class RulesEvents : public vexa::LineScannerEvents {
- public:
-  explicit RulesEvents(vexa::HeaderInfo& info) : info_(info) {}
-  void OnLine(vexa::LineScanner& scanner) override { vexa::AnalyseHeaderLine(scanner, info_); }
-  void OnLines(vexa::LineScanner& scanner, const vexa::LineRun& run) override {
-    vexa::AnalyseHeaderLines(scanner, run, info_);
-  }
-  void OnError(vexa::LineScanner&) override { failed = true; }
-  bool failed = false;
-
- private:
-  vexa::HeaderInfo& info_;
-};
-
 // Writes a generated source once per run of the program.
 void MakeSource(FileSystem& files, const std::string& path, std::size_t bytes, bool& made,
                 benchmark::State& state) {
@@ -67,9 +53,9 @@ void ScanSource(benchmark::State& state, Settings& settings, const std::string& 
   scanner.SetFileName(path);
   for (auto _ : state) {
     vexa::HeaderInfo info;
-    RulesEvents events(info);
+    vexa::HeaderScanEvents events(info);
     scanner.Run(events);
-    if (events.failed) state.SkipWithError(scanner.ErrorReason().c_str());
+    if (events.failed()) state.SkipWithError(scanner.ErrorReason().c_str());
     benchmark::DoNotOptimize(info);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

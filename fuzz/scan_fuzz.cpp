@@ -1,7 +1,7 @@
 // The line scanner and the header rules over any bytes, the file delivered in blocks of a
 // size taken from the input: no crash; the lines are the bytes split at LF with the CR of a
 // CRLF removed, each cut to the scanner's line limit; and the header facts do not depend on
-// the block size.
+// the block size, nor on whether the program's scan events sieve the lines first.
 
 #include <bit>
 #include <cstdint>
@@ -41,6 +41,22 @@ Collect Scan(std::string_view content, std::size_t block) {
   return events;
 }
 
+// The facts as the program's scan events (with their sieve) give them.
+vexa::HeaderInfo SieveScan(std::string_view content, std::size_t block) {
+  static vexa::platform::fake::EventLog log;
+  static vexa::platform::fake::FakeFileSystem files(log);
+  static vexa::LineScanner scanner(files);
+  log.clear();
+  files.Put("SOURCE", std::string(content));
+  files.SetInputBlockLimit(block);
+  scanner.SetFileName("SOURCE");
+  vexa::HeaderInfo info;
+  vexa::HeaderScanEvents events(info);
+  scanner.Run(events);
+  if (events.failed()) vexa::fuzz::Fail("error event on memory");
+  return info;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   while (!text.empty()) {
@@ -78,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vexa::fuzz::Check(whole.lines == SplitLines(content), "the lines are not the file's lines");
   vexa::fuzz::Check(pieces.lines == whole.lines, "the lines depend on the block size");
   vexa::fuzz::Check(SameFacts(pieces.info, whole.info), "the facts depend on the block size");
+  vexa::fuzz::Check(SameFacts(SieveScan(content, content.size() + 1), whole.info),
+                    "the sieve changes the facts");
+  vexa::fuzz::Check(SameFacts(SieveScan(content, block), whole.info),
+                    "the sieve changes the facts of a file read in pieces");
   vexa::fuzz::Check((whole.info.PFlags & ~0x1F) == 0, "a marker bit beyond P5");
   vexa::fuzz::Check(whole.info.HasPFlag == ((whole.info.PFlags & 0x0F) != 0),
                     "HasPFlag disagrees with the P1..P4 bits");

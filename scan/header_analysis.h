@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "scan/header_info.h"
+#include "scan/header_sieve.h"
 #include "scan/line_scanner.h"
 
 namespace vexa {
@@ -126,18 +127,35 @@ inline void AnalyseHeaderLines(LineScanner& scanner, const LineRun& run, HeaderI
 
 // The scanner events of a header scan: every line goes to AnalyseHeaderLine on info; an error
 // marks the scan as failed (the scanner keeps its number and reason), for the caller to report.
+// The header sieve spares the lines that cannot change a fact the visit (it asks for the "P"
+// lines only while a marker is missing).
 class HeaderScanEvents : public LineScannerEvents {
  public:
-  explicit HeaderScanEvents(HeaderInfo& info) : info_(info) {}
+  explicit HeaderScanEvents(HeaderInfo& info) : info_(info), sieve_(info) {}
   void OnLine(LineScanner& scanner) override { AnalyseHeaderLine(scanner, info_); }
   void OnLines(LineScanner& scanner, const LineRun& run) override {
     AnalyseHeaderLines(scanner, run, info_);
   }
   void OnError(LineScanner&) override { failed_ = true; }
+  LineSieve* Sieve() override { return &sieve_; }
   bool failed() const { return failed_; }
 
  private:
+  class HeaderSieve : public LineSieve {
+   public:
+    explicit HeaderSieve(const HeaderInfo& info) : info_(info) {}
+    std::size_t Sift(const char* data, std::size_t from, std::size_t to, State& state,
+                     std::uint32_t* starts, std::uint32_t* ends) override {
+      const bool markers = (info_.PFlags & header_rules::kAllMarkers) != header_rules::kAllMarkers;
+      return SiftHeaderLines(data, from, to, markers, state, starts, ends);
+    }
+
+   private:
+    const HeaderInfo& info_;
+  };
+
   HeaderInfo& info_;
+  HeaderSieve sieve_;
   bool failed_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,39 @@ struct Facts {
     return *this;
   }
 };
+
+// The facts of a source, every line given to AnalyseHeaderLine; read in pieces of at most the
+// given size (0: whole).
+HeaderInfo ScanLineByLine(const std::string& source, std::size_t pieces = 0) {
+  HeaderInfo info;
+  platform::fake::FakePlatform fake;
+  fake.files.Put("C:\\src", source);
+  if (pieces != 0) fake.files.SetInputBlockLimit(pieces);
+  LineScanner scanner(fake.files);
+  scanner.SetFileName("C:\\src");
+  struct : LineScannerEvents {
+    HeaderInfo* info = nullptr;
+    void OnLine(LineScanner& s) override { AnalyseHeaderLine(s, *info); }
+    void OnError(LineScanner&) override { ADD_FAILURE() << "unexpected scan error"; }
+  } events;
+  events.info = &info;
+  scanner.Run(events);
+  return info;
+}
+
+// The same through the scan events of the program, with their sieve.
+HeaderInfo ScanWithSieve(const std::string& source, std::size_t pieces = 0) {
+  HeaderInfo info;
+  platform::fake::FakePlatform fake;
+  fake.files.Put("C:\\src", source);
+  if (pieces != 0) fake.files.SetInputBlockLimit(pieces);
+  LineScanner scanner(fake.files);
+  scanner.SetFileName("C:\\src");
+  HeaderScanEvents events(info);
+  scanner.Run(events);
+  EXPECT_FALSE(events.failed());
+  return info;
+}
 
 struct HeaderCase {
   std::vector<std::string> lines;
@@ -133,19 +167,44 @@ TEST(HeaderLineRulesTest, LinesSetTheHeaderFacts) {
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE("lines: " + Join(c.lines));
-    HeaderInfo info;
-    platform::fake::FakePlatform fake;
-    fake.files.Put("C:\\src", Join(c.lines));
-    LineScanner scanner(fake.files);
-    scanner.SetFileName("C:\\src");
-    struct : LineScannerEvents {
-      HeaderInfo* info = nullptr;
-      void OnLine(LineScanner& s) override { AnalyseHeaderLine(s, *info); }
-      void OnError(LineScanner&) override { ADD_FAILURE() << "unexpected scan error"; }
-    } events;
-    events.info = &info;
-    scanner.Run(events);
-    EXPECT_EQ(Describe(info), Describe(c.expected));
+    EXPECT_EQ(Describe(ScanLineByLine(Join(c.lines))), Describe(c.expected));
+    EXPECT_EQ(Describe(ScanWithSieve(Join(c.lines))), Describe(c.expected));
+  }
+}
+
+// Random programs of several blocks, read whole and in pieces of every kind of size, give the
+// same facts with the sieve as line by line. The rare lines that set a fact are what the sieve
+// must never hold back: descriptions and sizes that only the last such line gives, markers that
+// only a line of a thousand holds, codes after spaces, lines cut by a block's end.
+TEST(HeaderSieveScanTest, TheSieveGivesTheFactsOfALineByLineScan) {
+  std::mt19937 random(90);
+  const auto pick = [&random](std::uint32_t bound) {
+    return static_cast<std::uint32_t>(random() % bound);
+  };
+  for (int program = 0; program < 6; ++program) {
+    std::string source;
+    while (source.size() < (std::size_t{600} << 10)) {
+      const std::uint32_t kind = pick(1000);
+      const std::string n = std::to_string(pick(100000));
+      if (kind < 700) {
+        source += "G1 X" + n + " Y" + n + (pick(3) == 0 ? "\r\n" : "\n");
+      } else if (kind < 900) {
+        source += "X" + n + ".5 Y-" + n + "\n";
+      } else if (kind < 960) {
+        source += std::string(pick(3), ' ') + (pick(2) == 0 ? "G150 (NOTE " : "G71 X") + n +
+                  (pick(2) == 0 ? ")\r\n" : " Y" + n + "\n");
+      } else if (kind < 990) {
+        source += (pick(2) == 0 ? "G70 Z" : "\tG71 Z") + n + "\n";
+      } else {
+        const char* const rare[] = {"M98 P", "(P", " G81 P", "G88 ", "G85", "G86\r", "", "G8"};
+        source += rare[pick(8)] + std::to_string(pick(7)) + "\n";
+      }
+    }
+    if (pick(2) == 0) source += "G150 (NO LINE END)";
+    for (std::size_t pieces : {std::size_t{0}, std::size_t{1} << 20, std::size_t{4099}}) {
+      SCOPED_TRACE("program " + std::to_string(program) + ", pieces of " + std::to_string(pieces));
+      EXPECT_EQ(Describe(ScanWithSieve(source, pieces)), Describe(ScanLineByLine(source, pieces)));
+    }
   }
 }
 

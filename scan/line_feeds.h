@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -44,6 +45,23 @@ namespace line_feeds {
 inline std::uint64_t StepMask(std::size_t step, std::size_t size) {
   const std::size_t left = size - step;
   return left >= kLineFeedStep ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+}
+
+// Gathers 64 flags of 0 or 1 into a mask: bit i is flags[i]. Written so that the compiler can
+// use vector instructions: the multiplication gathers eight flags into the top byte at once.
+inline std::uint64_t GatherFlags(const unsigned char* flags) {
+  std::uint64_t bits = 0;
+  for (std::size_t group = 0; group < kLineFeedStep; group += 8) {
+    std::uint64_t eight = 0;  // eight bytes of 0 or 1, the first in the lowest byte
+    std::memcpy(&eight, flags + group, sizeof eight);
+    if constexpr (std::endian::native == std::endian::big) {
+      std::uint64_t reversed = 0;
+      for (int i = 0; i < 8; ++i, eight >>= 8) reversed = (reversed << 8) | (eight & 0xFF);
+      eight = reversed;
+    }
+    bits |= ((eight * 0x0102040810204080ULL) >> 56) << group;
+  }
+  return bits;
 }
 
 // The number of set bits. std::popcount becomes a library call on processors whose baseline

@@ -61,16 +61,27 @@ void LineScanner::Run(LineScannerEvents& events) {
   ClearLine();
 }
 
-// Raises the lines that end in block_data_. A line that runs on past the end
-// is kept in carry_ and completed by the next block; a CR at the end of a block stays there
-// until the next block shows whether an LF follows it.
+// Raises the lines that end in block_data_ (those a sieve lets through, when the handler has
+// one). A line that runs on past the end is kept in carry_ and completed by the next block; a CR
+// at the end of a block stays there until the next block shows whether an LF follows it.
 void LineScanner::SplitBlock(LineScannerEvents& events) {
+  const std::size_t size = block_data_.size();
+  std::size_t line_start = carry_.empty() ? 0 : FinishCarriedLine(events);
+  if (line_start < size) {
+    LineSieve* const sieve = events.Sieve();
+    line_start = sieve != nullptr ? SiftSegmentLines(line_start, *sieve, events)
+                                  : RaiseSegmentLines(line_start, events);
+  }
+  if (line_start < size) Carry(block_data_.data() + line_start, size - line_start);
+}
+
+// Raises every line that ends in the block from line_start on; returns where the line that runs
+// on past the block starts. The line ends are looked up one segment at a time, so that their
+// offsets stay in the cache, and the lines of a segment go to the handler at once.
+std::size_t LineScanner::RaiseSegmentLines(std::size_t line_start, LineScannerEvents& events) {
   const char* const data = block_data_.data();
   const std::size_t size = block_data_.size();
   const std::uint32_t* const offsets = offsets_.get();
-  std::size_t line_start = carry_.empty() ? 0 : FinishCarriedLine(events);
-  // The line ends are looked up one segment at a time, so that their offsets stay in the cache,
-  // and the lines of a segment go to the handler at once.
   for (std::size_t from = line_start; from < size;) {
     const std::size_t length = std::min(kSegmentSize, size - from);
     const std::size_t count = FindLineFeeds(data + from, length, offsets_.get());
@@ -80,7 +91,25 @@ void LineScanner::SplitBlock(LineScannerEvents& events) {
     }
     from += length;
   }
-  if (line_start < size) Carry(data + line_start, size - line_start);
+  return line_start;
+}
+
+// The same for the lines a sieve lets through, a segment at a time.
+std::size_t LineScanner::SiftSegmentLines(std::size_t line_start, LineSieve& sieve,
+                                          LineScannerEvents& events) {
+  if (!starts_) starts_ = std::make_unique_for_overwrite<std::uint32_t[]>(kSegmentSize);
+  const char* const data = block_data_.data();
+  const std::size_t size = block_data_.size();
+  LineSieve::State state{line_start, false};
+  for (std::size_t from = line_start; from < size;) {
+    const std::size_t to = from + std::min(kSegmentSize, size - from);
+    const std::size_t count = sieve.Sift(data, from, to, state, starts_.get(), offsets_.get());
+    if (count != 0) {
+      events.OnLines(*this, LineRun{data, offsets_.get(), 0, 0, count, starts_.get()});
+    }
+    from = to;
+  }
+  return state.line_start;
 }
 
 // Adds bytes to the line that runs past the end of a block: to carry_ up to kLineLimit bytes,

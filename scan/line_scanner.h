@@ -28,14 +28,42 @@ namespace vexa {
 
 class LineScanner;
 
-// Consecutive lines that end in one block, handed over at once (see OnLines): line i runs from
+// Lines that end in one block, handed over at once (see OnLines): line i runs from
 // data + start(i) to data + base + ends[i], the line feed, with the CR of a CRLF still on it.
+// Without starts the lines are consecutive: line 0 starts at data + first_start, each other one
+// after the line feed of the line before. With starts (the lines a sieve let through, see
+// LineSieve), line i starts at data + starts[i].
 struct LineRun {
   const char* data = nullptr;
   const std::uint32_t* ends = nullptr;  // offsets from data + base
   std::size_t base = 0;
   std::size_t first_start = 0;  // where line 0 starts, from data
   std::size_t count = 0;
+  const std::uint32_t* starts = nullptr;  // offsets from data, or none
+};
+
+// A quick first pass over the lines of a block, for a handler that can tell from a few bytes
+// which lines may matter to it: the scanner raises only the lines it lets through. It works on
+// the block directly, a stretch at a time, so that the lines it holds back are never visited
+// one by one. It may let through more lines than matter; the handler tests each line again.
+class LineSieve {
+ public:
+  // Where the sieve stands between two stretches: the start (from the block's data) of the line
+  // that runs on past the last stretch, and whether what that line showed so far lets it through.
+  struct State {
+    std::size_t line_start = 0;
+    bool passes = false;
+  };
+  // The sieve may read this many bytes past the end of a stretch (their values are ignored).
+  static constexpr std::size_t kReadPast = 2 * kLineFeedStep;
+
+  virtual ~LineSieve() = default;
+  // Of the lines that end (at a line feed) in data[from, to), writes the start and the line-feed
+  // offset (both from data) of each one let through, in order, to starts and ends, and returns
+  // how many there are; updates state for the next stretch. to - from must be at most the
+  // scanner's stretch; starts and ends have room for to - from entries.
+  virtual std::size_t Sift(const char* data, std::size_t from, std::size_t to, State& state,
+                           std::uint32_t* starts, std::uint32_t* ends) = 0;
 };
 
 class LineScannerEvents {
@@ -50,6 +78,10 @@ class LineScannerEvents {
   // The file cannot be read (any more); ErrorNumber and ErrorReason say why. No line event
   // follows.
   virtual void OnError(LineScanner& scanner) = 0;
+  // The sieve for the lines of the block about to be split, or none (the default) to have every
+  // line raised. Asked once for each block. A line that runs on from one block into the next is
+  // raised whatever the sieve.
+  virtual LineSieve* Sieve() { return nullptr; }
 };
 
 // Failure numbers of the error event.
@@ -71,7 +103,9 @@ class LineScanner {
 
   // Makes line i of a run current (within OnLines only).
   void MakeCurrent(const LineRun& run, std::size_t i) {
-    const std::size_t start = i == 0 ? run.first_start : run.base + run.ends[i - 1] + 1;
+    const std::size_t start = run.starts != nullptr ? run.starts[i]
+                              : i == 0              ? run.first_start
+                                                    : run.base + run.ends[i - 1] + 1;
     const std::size_t end = run.base + run.ends[i];
     // Without the CR of a CRLF (no branch: which lines end in CRLF may follow no pattern).
     const std::size_t cr = (end > start && run.data[end - 1] == '\r') ? 1 : 0;
@@ -121,10 +155,10 @@ class LineScanner {
   std::size_t HeldLineCapacity() const { return carry_.capacity(); }
 
  private:
-  // Room after the block: the search for line ends reads whole steps and ignores what lies
-  // past the data.
-  static constexpr std::size_t kBlockPadding = kLineFeedStep;
-  // The line ends of a block are looked up this many bytes at a time.
+  // Room after the block: the search for line ends reads whole steps, and a sieve a little
+  // further, and both ignore what lies past the data.
+  static constexpr std::size_t kBlockPadding = LineSieve::kReadPast;
+  // The line ends of a block are looked up (or sifted) this many bytes at a time.
   static constexpr std::size_t kSegmentSize = std::size_t{8} << 10;
 
   // What is known of the bytes of a cut line past its first kLineLimit: which bytes and which
@@ -150,6 +184,8 @@ class LineScanner {
   };
 
   void SplitBlock(LineScannerEvents& events);
+  std::size_t RaiseSegmentLines(std::size_t line_start, LineScannerEvents& events);
+  std::size_t SiftSegmentLines(std::size_t line_start, LineSieve& sieve, LineScannerEvents& events);
   void Carry(const char* data, std::size_t size);
   void RaiseCarriedLine(bool at_line_feed, LineScannerEvents& events);
   std::size_t FinishCarriedLine(LineScannerEvents& events);
@@ -166,6 +202,7 @@ class LineScanner {
   std::string file_name_;
   BlockReader::Buffers blocks_;               // kept for the scanner's life
   std::unique_ptr<std::uint32_t[]> offsets_;  // the line ends of one segment of the block
+  std::unique_ptr<std::uint32_t[]> starts_;   // the starts of the lines a sieve let through
   std::string carry_;  // the start (up to kLineLimit bytes) of a line that runs past a block
   Tail tail_;          // the rest of that line, when it is longer
   std::string_view block_data_;  // the block being split into lines

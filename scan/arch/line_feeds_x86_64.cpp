@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include "scan/arch/x86_64_features.h"
 #include "scan/line_feeds.h"
 
 namespace vexa {
@@ -56,19 +57,13 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t FindLineFeedsAvx2(const c
   return static_cast<std::size_t>(out - offsets);
 }
 
-bool HasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("popcnt");
-}
-
 }  // namespace
 
 std::span<const LineFeedSearch> LineFeedSearches() {
   static constexpr LineFeedSearch kAll[] = {{"portable", FindLineFeedsPortable},
                                             {"sse2", FindLineFeedsSse2},
                                             {"avx2", FindLineFeedsAvx2}};
-  static const std::span<const LineFeedSearch> kUsable(kAll, HasAvx2() ? 3 : 2);
+  static const std::span<const LineFeedSearch> kUsable(kAll, x86_64::HasAvx2() ? 3 : 2);
   return kUsable;
 }
 
