@@ -1,9 +1,10 @@
 #pragma once
 // The line scanner: reads a text file line by line through the platform's files, raises an
-// event for each line, cuts the current line into fields at a separator, and raises an error
-// event when the file cannot be read. It streams the file in large blocks, the next one read
-// while the lines of the last are raised (see BlockReader); beyond the two blocks, at most the
-// first kLineLimit bytes of the current line are held in memory, whatever the length of a line.
+// event for each line (or for each one that the handler's sieve lets through), cuts the current
+// line into fields at a separator, and raises an error event when the file cannot be read. It
+// streams the file in large blocks, the next one read while the lines of the last are raised
+// (see BlockReader); beyond the two blocks, at most the first kLineLimit bytes of the current
+// line are held in memory, whatever the length of a line.
 //
 // Lines end at LF or CRLF (neither is part of the line); a last line without a line end is a
 // line too; every other byte, NUL included, is an ordinary character. Empty lines raise the
