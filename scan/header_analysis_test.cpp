@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <random>
@@ -183,21 +184,25 @@ TEST(HeaderSieveScanTest, TheSieveGivesTheFactsOfALineByLineScan) {
   };
   for (int program = 0; program < 6; ++program) {
     std::string source;
+    const auto add = [&source](std::initializer_list<std::string_view> parts) {
+      for (std::string_view part : parts) source.append(part);
+    };
     while (source.size() < (std::size_t{600} << 10)) {
       const std::uint32_t kind = pick(1000);
       const std::string n = std::to_string(pick(100000));
       if (kind < 700) {
-        source += "G1 X" + n + " Y" + n + (pick(3) == 0 ? "\r\n" : "\n");
+        add({"G1 X", n, " Y", n, pick(3) == 0 ? "\r\n" : "\n"});
       } else if (kind < 900) {
-        source += "X" + n + ".5 Y-" + n + "\n";
+        add({"X", n, ".5 Y-", n, "\n"});
       } else if (kind < 960) {
-        source += std::string(pick(3), ' ') + (pick(2) == 0 ? "G150 (NOTE " : "G71 X") + n +
-                  (pick(2) == 0 ? ")\r\n" : " Y" + n + "\n");
+        add({std::string_view("  ", pick(3)), pick(2) == 0 ? "G150 (NOTE " : "G71 X", n});
+        add(pick(2) == 0 ? std::initializer_list<std::string_view>{")\r\n"}
+                         : std::initializer_list<std::string_view>{" Y", n, "\n"});
       } else if (kind < 990) {
-        source += (pick(2) == 0 ? "G70 Z" : "\tG71 Z") + n + "\n";
+        add({pick(2) == 0 ? "G70 Z" : "\tG71 Z", n, "\n"});
       } else {
-        const char* const rare[] = {"M98 P", "(P", " G81 P", "G88 ", "G85", "G86\r", "", "G8"};
-        source += rare[pick(8)] + std::to_string(pick(7)) + "\n";
+        const char* const rare[] = {"M98 P", "(P", " G81 X", "G88 ", "G85", "G86\r", "", "G8"};
+        add({rare[pick(8)], std::to_string(pick(7)), "\n"});
       }
     }
     if (pick(2) == 0) source += "G150 (NO LINE END)";
