@@ -26,8 +26,9 @@ class Collect : public vexa::LineScannerEvents {
   vexa::HeaderInfo info;
 };
 
-// One scanner for the whole run: it keeps its blocks from one input to the next.
-Collect Scan(std::string_view content, std::size_t block) {
+// Scans content, delivered in blocks of at most block bytes, with the given events. One scanner
+// for the whole run: it keeps its blocks from one input to the next.
+void ScanWith(std::string_view content, std::size_t block, vexa::LineScannerEvents& events) {
   static vexa::platform::fake::EventLog log;
   static vexa::platform::fake::FakeFileSystem files(log);
   static vexa::LineScanner scanner(files);
@@ -36,23 +37,20 @@ Collect Scan(std::string_view content, std::size_t block) {
   files.SetInputBlockLimit(block);
   scanner.SetFileName("SOURCE");
   scanner.SetSeparator(' ');
-  Collect events;
   scanner.Run(events);
+}
+
+Collect Scan(std::string_view content, std::size_t block) {
+  Collect events;
+  ScanWith(content, block, events);
   return events;
 }
 
 // The facts as the program's scan events (with their sieve) give them.
 vexa::HeaderInfo SieveScan(std::string_view content, std::size_t block) {
-  static vexa::platform::fake::EventLog log;
-  static vexa::platform::fake::FakeFileSystem files(log);
-  static vexa::LineScanner scanner(files);
-  log.clear();
-  files.Put("SOURCE", std::string(content));
-  files.SetInputBlockLimit(block);
-  scanner.SetFileName("SOURCE");
   vexa::HeaderInfo info;
   vexa::HeaderScanEvents events(info);
-  scanner.Run(events);
+  ScanWith(content, block, events);
   if (events.failed()) vexa::fuzz::Fail("error event on memory");
   return info;
 }

@@ -68,35 +68,32 @@ struct Facts {
   }
 };
 
-// The facts of a source, every line given to AnalyseHeaderLine; read in pieces of at most the
-// given size (0: whole).
-HeaderInfo ScanLineByLine(const std::string& source, std::size_t pieces = 0) {
-  HeaderInfo info;
+// Scans a source with the given events, read in pieces of at most the given size (0: whole).
+void ScanWith(const std::string& source, std::size_t pieces, LineScannerEvents& events) {
   platform::fake::FakePlatform fake;
   fake.files.Put("C:\\src", source);
   if (pieces != 0) fake.files.SetInputBlockLimit(pieces);
   LineScanner scanner(fake.files);
   scanner.SetFileName("C:\\src");
+  scanner.Run(events);
+}
+
+// The facts of a source, every line given to AnalyseHeaderLine.
+HeaderInfo ScanLineByLine(const std::string& source, std::size_t pieces = 0) {
   struct : LineScannerEvents {
-    HeaderInfo* info = nullptr;
-    void OnLine(LineScanner& s) override { AnalyseHeaderLine(s, *info); }
+    HeaderInfo info;
+    void OnLine(LineScanner& s) override { AnalyseHeaderLine(s, info); }
     void OnError(LineScanner&) override { ADD_FAILURE() << "unexpected scan error"; }
   } events;
-  events.info = &info;
-  scanner.Run(events);
-  return info;
+  ScanWith(source, pieces, events);
+  return events.info;
 }
 
 // The same through the scan events of the program, with their sieve.
 HeaderInfo ScanWithSieve(const std::string& source, std::size_t pieces = 0) {
   HeaderInfo info;
-  platform::fake::FakePlatform fake;
-  fake.files.Put("C:\\src", source);
-  if (pieces != 0) fake.files.SetInputBlockLimit(pieces);
-  LineScanner scanner(fake.files);
-  scanner.SetFileName("C:\\src");
   HeaderScanEvents events(info);
-  scanner.Run(events);
+  ScanWith(source, pieces, events);
   EXPECT_FALSE(events.failed());
   return info;
 }
