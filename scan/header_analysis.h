@@ -127,8 +127,8 @@ inline void AnalyseHeaderLines(LineScanner& scanner, const LineRun& run, HeaderI
 
 // The scanner events of a header scan: every line goes to AnalyseHeaderLine on info; an error
 // marks the scan as failed (the scanner keeps its number and reason), for the caller to report.
-// The header sieve spares the lines that cannot change a fact the visit (it asks for the "P"
-// lines only while a marker is missing).
+// The header sieve spares the lines that cannot change a fact a visit of their own (it asks for
+// the "P" lines only while a marker is missing).
 class HeaderScanEvents : public LineScannerEvents {
  public:
   explicit HeaderScanEvents(HeaderInfo& info) : info_(info), sieve_(info) {}

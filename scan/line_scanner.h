@@ -61,8 +61,8 @@ class LineSieve {
   virtual ~LineSieve() = default;
   // Of the lines that end (at a line feed) in data[from, to), writes the start and the line-feed
   // offset (both from data) of each one let through, in order, to starts and ends, and returns
-  // how many there are; updates state for the next stretch. to - from must be at most the
-  // scanner's stretch; starts and ends have room for to - from entries.
+  // how many there are; updates state for the next stretch. starts and ends have room for
+  // to - from entries.
   virtual std::size_t Sift(const char* data, std::size_t from, std::size_t to, State& state,
                            std::uint32_t* starts, std::uint32_t* ends) = 0;
 };
