@@ -1,6 +1,6 @@
 // The host's two files on this machine's own file system, written by a process that fails or
 // dies part way: TPA.INI replaced with a file size limit at every byte (a full disk, or the
-// process killed by the limit's signal there), and an index insertion into the mapped record
+// process killed by the limit's signal there), and an index insertion into the record
 // file failed or crashed at every record it writes.
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "index/index_record.h"
 #include "index/program_index.h"
 #include "platform/fake/faulty_files.h"
+#include "platform/posix/child_process_for_tests.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/scratch_tree_for_tests.h"
 #include "platform/profile.h"
@@ -30,24 +31,6 @@ using fake::SimulatedCrash;
 constexpr const char* kIniHost = "C:\\Winner90\\TPA.INI";
 constexpr const char* kIniNative = "wine/drive_c/Winner90/TPA.INI";
 constexpr const char* kIndexNative = "wine/drive_c/Winner90/mod1/sorg/INDICE.PRG";
-
-// Runs body in a child in which no file may grow beyond limit bytes. When killed is set, the
-// child dies of the limit's signal at the first write past it (no core file); otherwise that
-// write fails as on a full disk. Gives body's result, or 100 + the signal that ended the child.
-int RunLimited(rlim_t limit, bool killed, const std::function<int()>& body) {
-  pid_t child = fork();
-  if (child == 0) {
-    signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
-    rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-    rlimit file_size{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &file_size);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
 
 class InterruptedWritesTest : public ::testing::Test {
  protected:
@@ -73,7 +56,7 @@ TEST_F(InterruptedWritesTest, SettingsFileIsTheOldOrTheNewOneWhereverTheWriteSto
     for (rlim_t limit = 0; limit <= new_ini.size(); ++limit) {
       SCOPED_TRACE((killed ? "killed at byte " : "full at byte ") + std::to_string(limit));
       tree_.File(kIniNative, kOldIni);
-      const int result = RunLimited(limit, killed, [&] {
+      const int result = testing::RunWithFileSizeLimit(limit, killed, [&] {
         return WriteProfileValue(*files_, kIniHost, "edigraf-exec", "FileIn", "").ok() ? 0 : 1;
       });
       const bool complete = limit == new_ini.size();

@@ -1,7 +1,7 @@
 // vexa-bench: the program's hot paths under Google Benchmark: the header scan of a small and of a
 // large generated source (read from files of this machine, warm in the page cache), LeadingNumber,
 // and the index update of 1,000 and 100,000 records at the front, in the middle, at the end and
-// as a replacement (on a real file, mapped as the import maps it).
+// as a replacement (on a real file, opened as the import opens it).
 //
 //   vexa-bench [benchmark flags] [--vexa_data=DIR] [--vexa_big_mb=200]
 //

@@ -14,38 +14,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/posix/child_process_for_tests.h"
 #include "platform/posix/scratch_tree_for_tests.h"
 
 namespace vexa::platform::posix {
 namespace {
-
-// Runs body in a child process in which no file may grow beyond limit bytes: a write past it
-// fails as on a full disk. Gives body's result, or 100 + the signal that ended the child.
-int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
-  pid_t child = fork();
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit file_size{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &file_size);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
-// Runs body in a child process that the alarm ends after `seconds`: a call that would wait for
-// ever ends the child instead of the test run. Gives body's result, or 100 + the signal.
-int RunWithin(unsigned seconds, const std::function<int()>& body) {
-  pid_t child = fork();
-  if (child == 0) {
-    alarm(seconds);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
 
 // Where two long byte strings first differ ("" when they are equal), to keep failures short.
 std::string Mismatch(const std::string& actual, const std::string& expected) {
@@ -164,7 +137,7 @@ TEST_F(PosixFilesTest, ReplaceFailsWithoutLeavingAnything) {
 
 TEST_F(PosixFilesTest, ReplaceOnAFullDiskKeepsTheOldFile) {
   std::string old = tree_.Content(CDrive("Winner90/TPA.INI"));
-  int result = RunWithFileSizeLimit(8, [&] {
+  int result = testing::RunWithFileSizeLimit(8, false, [&] {
     Status status = files_->ReplaceWhole("C:\\Winner90\\TPA.INI", std::string(100, 'n'));
     if (status.ok()) return 1;
     return status.error().kind == ErrorKind::kNoSpace ? 0 : 2;
@@ -227,7 +200,7 @@ TEST_F(PosixFilesTest, RecordFileReadsWritesAndGrows) {
 }
 
 // Moves across page edges, within one page, of nothing, and the error beyond the end; each
-// read back through the file (its mapping) and as others see the file.
+// read back through the file (its read-ahead) and as others see the file.
 TEST_F(PosixFilesTest, RecordFileMovesBytesUp) {
   const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
   const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
@@ -269,7 +242,7 @@ TEST_F(PosixFilesTest, RecordFileGrowingOnAFullDiskLeavesTheFileAsItWas) {
   tree_.File(native, std::string(82, 'a') + std::string(82, 'b') + std::string(82, 'c'));
 
   // Room for part of a fourth record only: the first write of the growth succeeds short.
-  int result = RunWithFileSizeLimit(300, [&] {
+  int result = testing::RunWithFileSizeLimit(300, false, [&] {
     Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
     if (!file.ok()) return 1;
     Status grow = (*file)->Write(246, std::string(82, 'd'));
@@ -414,7 +387,7 @@ TEST_F(PosixFilesTest, ReadingRefusesFifosAndDevicesWithoutWaiting) {
   const std::string paths[] = {tree_.Path("pipe"), tree_.Path("urandom"), "/dev/zero"};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    int result = RunWithin(5, [&] {
+    int result = testing::RunWithin(5, [&] {
       std::unique_ptr<FileSystem> native = MakeNativeFileSystem();
       Result<std::string> whole = native->ReadFile(path);
       Result<std::unique_ptr<InputFile>> input = native->OpenInput(path);
@@ -433,7 +406,7 @@ TEST_F(PosixFilesTest, RecordFileShortenedByAnotherProgramFailsInsteadOfCrashing
   const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
   std::string content;
   for (int i = 0; i < 2000; ++i) content += std::string(82, static_cast<char>('A' + i % 26));
-  int result = RunWithin(20, [&] {
+  int result = testing::RunWithin(20, [&] {
     tree_.File(native, content);
     Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
     if (!file.ok()) return 1;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/posix/posix_app_info.h"
+#include "platform/posix/scoped_env_for_tests.h"
 #include "platform/posix/scratch_tree_for_tests.h"
 
 namespace vexa::platform::posix {
@@ -207,20 +208,6 @@ TEST_F(WinePathsTest, ExecutableFolderAsHostPath) {
   EXPECT_EQ(PosixAppInfo(Paths("wine", "data")).ExecutableDir(), "Z:" + build);
 }
 
-// Sets an environment variable for one scope (nullptr: unset) and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(WinePathsEnvironmentTest, PrefixFromEnvironment) {
   struct Case {
     const char* wineprefix;
@@ -234,10 +221,10 @@ TEST(WinePathsEnvironmentTest, PrefixFromEnvironment) {
       {"", "/home/operator/.wine"},
       {nullptr, "/home/operator/.wine"},
   };
-  ScopedEnv home("HOME", "/home/operator");
+  testing::ScopedEnv home("HOME", "/home/operator");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wineprefix ? c.wineprefix : "(unset)");
-    ScopedEnv prefix("WINEPREFIX", c.wineprefix);
+    testing::ScopedEnv prefix("WINEPREFIX", c.wineprefix);
     EXPECT_EQ(WinePaths::FromEnvironment().prefix(), c.prefix);
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/scoped_env_for_tests.h"
 #include "platform/posix/scratch_tree_for_tests.h"
 
 namespace vexa::platform::posix {
@@ -41,22 +42,6 @@ TEST(QtPlatformCandidatesTest, AsTheToolkitChoosesItsPlugin) {
     EXPECT_EQ(QtPlatformCandidates(c.qt_qpa_platform, c.wayland_display, c.session_type), c.names);
   }
 }
-
-// Sets an environment variable for one scope (nullptr: unset) and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A Unix socket at path; listening, or left behind by a compositor that has gone.
 int BindSocket(const std::string& path, bool listening) {
@@ -104,15 +89,15 @@ TEST(ProbeDisplayTest, TheToolkitStartsOnlyOnADisplayItCanReach) {
        "the toolkit's offscreen plugin is not installed"},
       {"nothing set", nullptr, nullptr, false, "with-wayland", "DISPLAY is not set"},
   };
-  ScopedEnv display("DISPLAY", nullptr);
-  ScopedEnv session("XDG_SESSION_TYPE", nullptr);
-  ScopedEnv plugin_path("QT_QPA_PLATFORM_PLUGIN_PATH", nullptr);
-  ScopedEnv plugins_path("QT_PLUGIN_PATH", nullptr);
+  testing::ScopedEnv display("DISPLAY", nullptr);
+  testing::ScopedEnv session("XDG_SESSION_TYPE", nullptr);
+  testing::ScopedEnv plugin_path("QT_QPA_PLATFORM_PLUGIN_PATH", nullptr);
+  testing::ScopedEnv plugins_path("QT_PLUGIN_PATH", nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScopedEnv platform("QT_QPA_PLATFORM", c.qt_qpa_platform);
-    ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland_display);
-    ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime_dir ? tree.root().c_str() : nullptr);
+    testing::ScopedEnv platform("QT_QPA_PLATFORM", c.qt_qpa_platform);
+    testing::ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland_display);
+    testing::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime_dir ? tree.root().c_str() : nullptr);
     Status status = ProbeDisplay(tree.Path(c.plugins));
     if (c.unavailable == nullptr) {
       EXPECT_TRUE(status.ok()) << status.error().reason;

@@ -13,6 +13,7 @@
 
 #include "platform/key_notation.h"
 #include "platform/posix/posix_process.h"
+#include "platform/posix/scoped_env_for_tests.h"
 
 namespace vexa::platform::posix {
 namespace {
@@ -111,15 +112,12 @@ TEST_F(X11DesktopTest, FrontWindowTitleFollowsTheEditorAndActivationFindsIt) {
 
 // Without a display nothing is in front, keys go nowhere and nothing fails.
 TEST(X11DesktopWithoutDisplayTest, HasNoFrontWindowAndSendsNowhere) {
-  const char* before = std::getenv("DISPLAY");
-  std::string saved = before ? before : "";
-  unsetenv("DISPLAY");
+  testing::ScopedEnv no_display("DISPLAY", nullptr);
   auto desktop = MakeX11Desktop();
   EXPECT_EQ(desktop->FrontWindowTitle(), "");
   EXPECT_TRUE(SendKeys(*desktop, "\x0fYN+{TAB}A1~~", true).ok());
   EXPECT_EQ(desktop->ActivateWindow("Vexa").error().kind, ErrorKind::kNotFound);
   desktop->ProcessPendingEvents();
-  if (before != nullptr) setenv("DISPLAY", saved.c_str(), 1);
 }
 
 }  // namespace
