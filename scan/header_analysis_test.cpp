@@ -13,6 +13,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
+#include "platform/fake/input_only_files.h"
 
 namespace vexa {
 namespace {
@@ -212,65 +213,50 @@ TEST(HeaderSieveScanTest, TheSieveGivesTheFactsOfALineByLineScan) {
 
 // A source served piece by piece without being held anywhere: each piece is a text repeated a
 // number of times, so that a file of any length costs no memory.
-class StreamedFiles : public platform::FileSystem {
+struct Piece {
+  std::string text;
+  std::uint64_t times = 1;
+};
+
+class StreamedInput : public platform::InputFile {
  public:
-  struct Piece {
-    std::string text;
-    std::uint64_t times = 1;
-  };
-  explicit StreamedFiles(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
-  Result<std::string> ReadFile(std::string_view) override { return Unused(); }
-  Status ReplaceWhole(std::string_view, std::string_view) override { return Unused(); }
-  Result<std::unique_ptr<platform::RecordFile>> OpenRecordFile(std::string_view) override {
-    return Unused();
-  }
-  bool IsFile(std::string_view) override { return true; }
-  Result<std::unique_ptr<platform::InputFile>> OpenInput(std::string_view) override {
-    return std::unique_ptr<platform::InputFile>(std::make_unique<Input>(pieces_));
+  explicit StreamedInput(const std::vector<Piece>& pieces) : pieces_(pieces) {}
+  Result<std::size_t> Read(std::span<char> out) override {
+    std::size_t filled = 0;
+    while (filled < out.size() && piece_ < pieces_.size()) {
+      const Piece& piece = pieces_[piece_];
+      const std::size_t count = std::min(out.size() - filled, piece.text.size() - offset_);
+      std::copy_n(piece.text.data() + offset_, count, out.data() + filled);
+      filled += count;
+      offset_ += count;
+      if (offset_ == piece.text.size()) {
+        offset_ = 0;
+        if (++round_ >= piece.times) round_ = 0, ++piece_;
+      }
+    }
+    return filled;
   }
 
  private:
-  static Error Unused() { return {ErrorKind::kInvalid, "not used"}; }
-  class Input : public platform::InputFile {
-   public:
-    explicit Input(const std::vector<Piece>& pieces) : pieces_(pieces) {}
-    Result<std::size_t> Read(std::span<char> out) override {
-      std::size_t filled = 0;
-      while (filled < out.size() && piece_ < pieces_.size()) {
-        const Piece& piece = pieces_[piece_];
-        const std::size_t count = std::min(out.size() - filled, piece.text.size() - offset_);
-        std::copy_n(piece.text.data() + offset_, count, out.data() + filled);
-        filled += count;
-        offset_ += count;
-        if (offset_ == piece.text.size()) {
-          offset_ = 0;
-          if (++round_ >= piece.times) round_ = 0, ++piece_;
-        }
-      }
-      return filled;
-    }
-
-   private:
-    const std::vector<Piece>& pieces_;
-    std::size_t piece_ = 0;
-    std::uint64_t round_ = 0;
-    std::size_t offset_ = 0;
-  };
-  std::vector<Piece> pieces_;
+  const std::vector<Piece>& pieces_;
+  std::size_t piece_ = 0;
+  std::uint64_t round_ = 0;
+  std::size_t offset_ = 0;
 };
 
 // A line of 1 GiB costs no more memory than a short one and gives the facts the short line
 // gives: codes and sizes from its start, markers from anywhere in it (here only at its end).
 TEST(HeaderLongLineTest, AGigabyteLineGivesTheFactsOfTheShortLine) {
   constexpr std::uint64_t kFillerRounds = (std::uint64_t{1} << 30) / 4096;
-  const std::vector<StreamedFiles::Piece> pieces = {
+  const std::vector<Piece> pieces = {
       {"G150 (LONG NOTE)\nG71 X10 Y20.5 Z30 (NOTE "},
       {std::string(4095, 'W') + 'P', kFillerRounds},  // "P" then "W": no marker
       {" P2 P5)\r\nG81\r\n"},
   };
   const HeaderInfo expected =
       Facts().G81().Units("M").Description("LONG NOTE").Markers(18, true).Sizes(10, 20.5F, 30).info;
-  StreamedFiles files(pieces);
+  platform::fake::InputOnlyFiles files(
+      [&pieces] { return std::make_unique<StreamedInput>(pieces); });
   LineScanner scanner(files);
   scanner.SetFileName("C:\\huge");
   struct : LineScannerEvents {

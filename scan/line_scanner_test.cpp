@@ -9,6 +9,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
+#include "platform/fake/input_only_files.h"
 
 namespace vexa {
 namespace {
@@ -311,42 +312,23 @@ TEST_F(LineScannerTest, MissingFileAndDirectoryGiveTheirNumbers) {
   }
 }
 
-// A file system whose one input file serves content in blocks as large as asked for, and fails
-// at the read numbered fail_at (from 0).
-class FailingInputFiles : public platform::FileSystem {
+// An input file that serves content in blocks as large as asked for, and fails at the read
+// numbered fail_at (from 0).
+class FailingInput : public platform::InputFile {
  public:
-  FailingInputFiles(std::string content, int fail_at)
-      : content_(std::move(content)), fail_at_(fail_at) {}
-  Result<std::string> ReadFile(std::string_view) override { return Unused(); }
-  Status ReplaceWhole(std::string_view, std::string_view) override { return Unused(); }
-  Result<std::unique_ptr<platform::RecordFile>> OpenRecordFile(std::string_view) override {
-    return Unused();
-  }
-  bool IsFile(std::string_view) override { return true; }
-  Result<std::unique_ptr<platform::InputFile>> OpenInput(std::string_view) override {
-    return std::unique_ptr<platform::InputFile>(std::make_unique<Input>(content_, fail_at_));
+  FailingInput(std::string_view content, int fail_at) : rest_(content), fail_at_(fail_at) {}
+  Result<std::size_t> Read(std::span<char> out) override {
+    if (reads_++ == fail_at_) return Error{ErrorKind::kIo, "Input/output error"};
+    const std::size_t count = std::min(out.size(), rest_.size());
+    std::copy_n(rest_.begin(), count, out.begin());
+    rest_.remove_prefix(count);
+    return count;
   }
 
  private:
-  static Error Unused() { return {ErrorKind::kInvalid, "not used"}; }
-  class Input : public platform::InputFile {
-   public:
-    Input(std::string_view content, int fail_at) : rest_(content), fail_at_(fail_at) {}
-    Result<std::size_t> Read(std::span<char> out) override {
-      if (reads_++ == fail_at_) return Error{ErrorKind::kIo, "Input/output error"};
-      const std::size_t count = std::min(out.size(), rest_.size());
-      std::copy_n(rest_.begin(), count, out.begin());
-      rest_.remove_prefix(count);
-      return count;
-    }
-
-   private:
-    std::string_view rest_;
-    int fail_at_;
-    int reads_ = 0;
-  };
-  std::string content_;
+  std::string_view rest_;
   int fail_at_;
+  int reads_ = 0;
 };
 
 // The lines of content that end before byte end.
@@ -380,7 +362,8 @@ TEST(LineScannerReadFailureTest, ReadFailureEndsTheScanWithoutTheUnfinishedLine)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FailingInputFiles files(c.content, c.fail_at);
+    platform::fake::InputOnlyFiles files(
+        [&c] { return std::make_unique<FailingInput>(c.content, c.fail_at); });
     LineScanner scanner(files);
     scanner.SetFileName("C:\\src");
     RecordingEvents events;
