@@ -12,8 +12,11 @@ BlockReader::BlockReader(platform::InputFile& file, Buffers& buffers, std::size_
   if (slots_[0].data == nullptr) slots_[0].data = Allocate(0);
 }
 
+// The buffer is written whole once, when it is made: the caller reads the padding past a full
+// block, and past a short one the bytes of the block that the read left, so that no byte it may
+// look at was never written (a memory checker would report each such read).
 char* BlockReader::Allocate(int slot) {
-  buffers_.data[slot] = std::make_unique_for_overwrite<char[]>(block_size_ + padding_);
+  buffers_.data[slot] = std::make_unique<char[]>(block_size_ + padding_);
   return buffers_.data[slot].get();
 }
 

@@ -25,7 +25,8 @@ class BlockReader {
   };
 
   // A block holds up to block_size bytes, followed by padding bytes of room that the caller may
-  // read (their values are unspecified). buffers must have been used with the same sizes only.
+  // read (their values are unspecified, but always written: a buffer starts out all zero). buffers
+  // must have been used with the same sizes only.
   BlockReader(platform::InputFile& file, Buffers& buffers, std::size_t block_size,
               std::size_t padding);
   // Waits for a read in progress to end.
