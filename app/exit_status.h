@@ -18,6 +18,10 @@ enum ExitStatus : int {
   // session's end) ended the import before its end: after the scan the index is not touched;
   // during the editor run the index was updated and the editor settings were put back.
   kExitStopped = 7,
+  // The host settings file could not be written (reported): -INIT stored nothing; an import
+  // either stopped before its scan with nothing done, or updated the index and could not set or
+  // put back an editor setting (the report names each key).
+  kExitSettingsNotWritten = 8,
 };
 
 }  // namespace vexa

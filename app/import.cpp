@@ -36,8 +36,17 @@ ExitStatus RunImport(Context& ctx, std::string_view command_text) {
   const HostSettings settings = ctx.Settings();
   std::string source_dir = settings.ReadHostSetting("CNC90", "DIRSOR");
   if (source_dir.empty() || source_dir.back() != '\\') source_dir += '\\';
-  settings.WriteHostSetting("edigraf-exec", "FileIn", "");
-  settings.WriteHostSetting("edigraf-exec", "FileOut", "");
+  // A settings file that cannot be written would leave the editor run unable to set and put
+  // back the editor's settings: the import ends here, before anything else is changed.
+  for (const char* key : {"FileIn", "FileOut"}) {
+    if (Status blanked = settings.WriteHostSetting("edigraf-exec", key, ""); !blanked.ok()) {
+      services.messages.Show(
+          "The host settings file " + settings.Path() +
+              " cannot be written, so nothing was imported: " + blanked.error().reason,
+          ProgramTitle, platform::box::kExclamation);
+      return kExitSettingsNotWritten;
+    }
+  }
 
   const std::string ProgramId(command_text);
   LineScanner scanner(services.files);
@@ -60,11 +69,13 @@ ExitStatus RunImport(Context& ctx, std::string_view command_text) {
   VolumeSwitch volume_switch(services.volume);
   const EditorServices editor{services.desktop,  services.processes, services.clock,
                               services.messages, volume_switch,      services.stop};
-  const EditorOutcome edited =
+  const EditorResult edited =
       DriveEditor(editor, settings, ctx.HostDir, ProgramQueue, SelectedEditorMode(ctx));
+  // The most serious first: the host's own settings not as they must be, then the index.
+  if (!edited.settings_written) return kExitSettingsNotWritten;
   if (index == IndexOutcome::kDamaged) return kExitIndexDamaged;
-  if (edited == EditorOutcome::kStopped) return kExitStopped;
-  return edited == EditorOutcome::kAllSaved ? kExitOk : kExitEditorIncomplete;
+  if (edited.outcome == EditorOutcome::kStopped) return kExitStopped;
+  return edited.outcome == EditorOutcome::kAllSaved ? kExitOk : kExitEditorIncomplete;
 }
 
 }  // namespace vexa

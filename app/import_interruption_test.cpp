@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "editor/editor_run.h"
 #include "index/index_record.h"
 #include "index/program_index.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
+#include "platform/profile.h"
 
 namespace vexa {
 namespace {
@@ -176,6 +178,70 @@ TEST(ImportInterruptionTest, EveryInterruptionKeepsEveryRecordAndAWholeSettingsF
                                  [](const std::string& e) { return e.starts_with("start "); }));
       }
     }
+  }
+}
+
+// The line of key in a settings file ("" when it has none); each key stands in one section.
+std::string LineOf(const std::string& ini, const std::string& key) {
+  const std::size_t at = ini.find("\n" + key + "=");
+  if (at == std::string::npos) return "";
+  return ini.substr(at + 1, ini.find('\r', at) - at - 1);
+}
+
+// The key whose line a step of the clean run changed in the settings file ("" for none).
+std::string KeyWritten(const std::string& before, const std::string& after) {
+  for (const char* key :
+       {"FileIn", "FileOut", "Exec", "PincoPalla", "HideW90", "LastUp", "SavedPincoPalla"}) {
+    if (LineOf(before, key) != LineOf(after, key)) return key;
+  }
+  return "";
+}
+
+// A settings write that fails is never taken for success: before the scan the import ends with
+// nothing changed; during the editor run it goes on, reports the key, and ends with status 8,
+// PincoPalla back or its value kept for the next start.
+TEST(ImportInterruptionTest, EveryFailedSettingsWriteIsReportedAndEndsTheImportNonZero) {
+  const CleanRun clean = RunClean();
+  ASSERT_EQ(clean.status, kExitOk);
+  std::string old_index;
+  for (const std::string& record : OldRecords()) old_index += record;
+  for (int k = 1; k <= static_cast<int>(clean.steps.size()); ++k) {
+    if (!clean.steps[k - 1].starts_with("replace ")) continue;
+    const std::string key = KeyWritten(clean.ini[k - 1], clean.ini[k]);
+    SCOPED_TRACE("failed at step " + std::to_string(k) + ", the write of " + key);
+    ImportRun run;
+    run.faulty.InterruptAt(k, Interruption::kFail);
+    run.Go();
+    std::string shown;
+    for (const auto& box : run.fake.messages.shown) shown += box.text + "\n";
+
+    if (key == "HideW90") {
+      // Start-up's store of the mode it read: the value in the file stands as it was.
+      EXPECT_EQ(run.status, kExitOk);
+      continue;
+    }
+    EXPECT_EQ(run.status, kExitSettingsNotWritten);
+    if (key == "FileIn" || key == "FileOut") {
+      EXPECT_NE(shown.find("cannot be written, so nothing was imported"), std::string::npos)
+          << shown;
+      EXPECT_EQ(run.Index(), old_index);
+      EXPECT_TRUE(std::none_of(run.fake.log.begin(), run.fake.log.end(),
+                               [](const std::string& e) { return e.starts_with("start "); }));
+      continue;
+    }
+    EXPECT_NE(shown.find("These editor settings could not be written"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(key == "SavedPincoPalla" ? "PincoPalla" : key), std::string::npos)
+        << shown;
+    const std::string ini = run.Ini();
+    const auto pinco = platform::FindProfileValue(ini, "edigraf-edit", "PincoPalla");
+    if (pinco != "RULER;GRID") {
+      EXPECT_EQ(pinco, "");
+      EXPECT_EQ(platform::FindProfileValue(ini, "VEXA", "SavedPincoPalla"), "RULER;GRID");
+    }
+    // The next start puts back whatever is left.
+    EXPECT_TRUE(RestoreSavedEditorSettings(HostSettings(run.fake.files, kIni)).ok());
+    EXPECT_EQ(platform::ReadProfileValue(run.fake.files, kIni, "edigraf-edit", "PincoPalla"),
+              "RULER;GRID");
   }
 }
 

@@ -16,8 +16,33 @@ constexpr std::string_view kDefaultHostDir = "C:\\Winner90\\";
 constexpr std::string_view kInitPrefix = "-INIT";
 
 int RunInitForm(const Context& ctx, std::string_view command_text) {
-  ctx.Settings().WriteHostSetting("VEXA", "LastUp", command_text.substr(command_text.size() - 1));
-  return kExitOk;
+  const Status stored = ctx.Settings().WriteHostSetting(
+      "VEXA", "LastUp", command_text.substr(command_text.size() - 1));
+  if (stored.ok()) return kExitOk;
+  // The next import would type into an editor that is not ready yet: the caller must know.
+  ctx.platform.messages.Show(
+      "The start delay cannot be stored in " + ctx.HostIniPath + ": " + stored.error().reason,
+      ProgramTitle, platform::box::kExclamation);
+  return kExitSettingsNotWritten;
+}
+
+// The change handler of the editor-mode options: stores every selection. With report set (the
+// interactive start) a store that fails says so in a message box, once until a store works
+// again, so that a file that stays read-only does not bring a box at every choice; the choice
+// stays selected on screen.
+EditorModeOptions::ChangeHandler ModeStoreHandler(const Context& ctx, bool report) {
+  return [&ctx, report, told = false](int index) mutable {
+    const Status stored = StoreEditorMode(ctx, index);
+    if (stored.ok()) {
+      told = false;
+      return;
+    }
+    if (!report || told) return;
+    told = true;
+    ctx.platform.messages.Show(
+        "The editor mode cannot be stored in " + ctx.HostIniPath + ": " + stored.error().reason,
+        ProgramTitle, platform::box::kExclamation);
+  };
 }
 
 }  // namespace
@@ -40,8 +65,8 @@ std::string MakeSourcePath(std::string_view source_dir, std::string_view command
   return path;
 }
 
-void StoreEditorMode(const Context& ctx, int index) {
-  ctx.Settings().WriteHostSetting("VEXA", "HideW90", " " + std::to_string(index));
+Status StoreEditorMode(const Context& ctx, int index) {
+  return ctx.Settings().WriteHostSetting("VEXA", "HideW90", " " + std::to_string(index));
 }
 
 void RestoreEditorMode(Context& ctx) {
@@ -77,7 +102,8 @@ StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
   // An editor run that did not end (killed, or the power went) left PincoPalla blank and its
   // value in VEXA's section: put back first, now that no other instance runs.
   (void)RestoreSavedEditorSettings(ctx.Settings());
-  ctx.editor_mode.SetChangeHandler([&ctx](int index) { StoreEditorMode(ctx, index); });
+  // The other forms report a settings file that cannot be written by their own writes.
+  ctx.editor_mode.SetChangeHandler(ModeStoreHandler(ctx, command_text.empty()));
   RestoreEditorMode(ctx);
 
   if (command_text.empty()) return {true, kExitOk};

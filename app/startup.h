@@ -29,8 +29,8 @@ std::string MakeHostDir(std::string_view executable_dir);
 std::string MakeSourcePath(std::string_view source_dir, std::string_view command_text);
 // Reads the stored editor mode and selects its option (which stores it back).
 void RestoreEditorMode(Context& ctx);
-// The change handler of the editor-mode options: stores the selected index.
-void StoreEditorMode(const Context& ctx, int index);
+// Stores the selected editor-mode index (HideW90 of [VEXA]); says whether that worked.
+Status StoreEditorMode(const Context& ctx, int index);
 // The selected editor mode, or 3 when no option is selected.
 int SelectedEditorMode(const Context& ctx);
 

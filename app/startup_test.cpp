@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/faulty_files.h"
 
 namespace vexa {
 namespace {
 
 using platform::fake::FakePlatform;
+using platform::fake::FaultyFileSystem;
 
 constexpr const char* kIni = "C:\\Winner90\\TPA.INI";
 constexpr const char* kIndex = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
@@ -114,6 +116,84 @@ TEST_F(StartupTest, HostDirComesFromTheProgramFolderInsideTheHostTree) {
   EXPECT_EQ(fake_.instance.host_dir, "D:\\Winner90\\Tools\\");
   EXPECT_TRUE(fake_.files.Get("D:\\Winner90\\Tools\\TPA.INI").has_value());
   EXPECT_FALSE(fake_.files.Get(kIni).has_value());
+}
+
+// The settings file reads as it is, but cannot be replaced (read-only, or held by another
+// program): the writes of start-up fail.
+class UnwritableSettingsTest : public ::testing::Test {
+ protected:
+  UnwritableSettingsTest() {
+    fake_.files.Put(kIni, kSettings);
+    faulty_.FailReplaceOf(kIni, Error{ErrorKind::kAccessDenied, "Permission denied"});
+  }
+  StartupOutcome Run(std::string_view command) {
+    ctx_ = std::make_unique<Context>(fake_.View(faulty_));
+    return RunStartup(*ctx_, command);
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : fake_.messages.shown) texts.push_back(box.text);
+    return texts;
+  }
+
+  static constexpr const char* kSettings =
+      "[CNC90]\r\nDIRSOR=D:\\CNC\r\n[VEXA]\r\nHideW90=1\r\nLastUp=0\r\n";
+  FakePlatform fake_;
+  FaultyFileSystem faulty_{fake_.files};
+  std::unique_ptr<Context> ctx_;
+};
+
+TEST_F(UnwritableSettingsTest, InitFormThatCannotStoreTheDelayFailsAndSaysSo) {
+  const StartupOutcome outcome = Run("-INIT5");
+  EXPECT_EQ(outcome.exit_status, kExitSettingsNotWritten);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"The start delay cannot be stored in "
+                                              "C:\\Winner90\\TPA.INI: Permission denied"});
+  EXPECT_EQ(fake_.files.Get(kIni), kSettings);
+}
+
+TEST_F(UnwritableSettingsTest, ImportStopsBeforeItsScanWithNothingChanged) {
+  fake_.files.Put("D:\\CNC\\SRG\\3\\BRACKET", "G150 (BRACKET)\r\n");
+  const StartupOutcome outcome = Run("3BRACKET");
+  EXPECT_EQ(outcome.exit_status, kExitSettingsNotWritten);
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "The host settings file C:\\Winner90\\TPA.INI cannot be written, so "
+                         "nothing was imported: Permission denied"});
+  EXPECT_EQ(fake_.files.Get(kIni), kSettings);
+  EXPECT_FALSE(fake_.files.Get(kIndex).has_value());
+  for (const std::string& event : fake_.log) {
+    EXPECT_FALSE(event.starts_with("open-input ") || event.starts_with("start ")) << event;
+  }
+}
+
+// In the interactive start a choice that cannot be stored says so once, and again only after a
+// store has worked in between; the option stays selected.
+TEST_F(UnwritableSettingsTest, ModeChoiceThatCannotBeStoredSaysSoOnce) {
+  ASSERT_TRUE(Run("").interactive);
+  const std::string told =
+      "The editor mode cannot be stored in C:\\Winner90\\TPA.INI: Permission denied";
+  // The restore at the start stores " 1" for "1".
+  EXPECT_EQ(Texts(), std::vector<std::string>{told});
+  ctx_->editor_mode.Select(2);
+  ctx_->editor_mode.Select(0);
+  EXPECT_EQ(Texts().size(), 1U);
+  EXPECT_EQ(SelectedEditorMode(*ctx_), 0);
+
+  faulty_.AllowReplaceOf(kIni);
+  ctx_->editor_mode.Select(2);
+  EXPECT_EQ(fake_.files.Get(kIni),
+            "[CNC90]\r\nDIRSOR=D:\\CNC\r\n[VEXA]\r\nHideW90= 2\r\nLastUp=0\r\n");
+  faulty_.FailReplaceOf(kIni, Error{ErrorKind::kAccessDenied, "Permission denied"});
+  ctx_->editor_mode.Select(1);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{told, told}));
+  EXPECT_EQ(SelectedEditorMode(*ctx_), 1);
+}
+
+// The other forms leave the report of an unwritable file to their own writes: -INIT says so
+// once, with no word of the editor mode.
+TEST_F(UnwritableSettingsTest, OtherFormsSayNothingOfTheModeStore) {
+  Run("-INIT5");
+  ASSERT_EQ(Texts().size(), 1U);
+  EXPECT_TRUE(Texts()[0].starts_with("The start delay")) << Texts()[0];
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::posix::testing::ReadBytes;
 using platform::posix::testing::SampleHost;
 
 // The stored index for these runs: twenty records, more than the file size limit of the full
@@ -152,6 +153,65 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   2, "Vexa: File Error  (75)  3BRACKET"}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+
+// A settings file that cannot be written: the -INIT form and an import fail with status 8 and
+// one line on standard error, and the file (and the index) stay as they were.
+struct SettingsFaultCase {
+  const char* name;
+  std::function<void(const fs::path& ini)> prepare;
+  const char* command;
+  const char* message;  // the start of the one line written to standard error
+};
+
+class VexaProgramSettingsFaultsTest : public ::testing::TestWithParam<SettingsFaultCase> {};
+
+TEST_P(VexaProgramSettingsFaultsTest, FailsWithStatus8AndChangesNothing) {
+  const SettingsFaultCase& c = GetParam();
+  SampleHost sample;
+  platform::FileSystem& native = sample.system().NativeFiles();
+  const std::string index_before = native.ReadFile(sample.index().string()).value();
+  c.prepare(sample.ini());
+  // A folder in its place reads as nothing, and must stay a folder.
+  const auto Content = [&sample] {
+    return fs::is_directory(sample.ini()) ? std::string("<folder>") : ReadBytes(sample.ini());
+  };
+  const std::string ini_before = Content();
+  const fs::path errors = sample.scratch() / "stderr";
+
+  const int status =
+      sample.Run("/bin/sh",
+                 {"-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$@\" 2>\"$VEXA_ERRORS\"", "sh",
+                  SampleHost::Built("vexa"), c.command},
+                 {{"VEXA_ERRORS", errors.string()}});
+
+  EXPECT_EQ(status, 8);
+  const std::string said = ReadBytes(errors);
+  EXPECT_TRUE(said.starts_with(c.message)) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;  // one line
+  EXPECT_EQ(Content(), ini_before);
+  EXPECT_EQ(native.ReadFile(sample.index().string()).value(), index_before);
+}
+
+void MakeReadOnly(const fs::path& ini) {
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+void MakeAFolder(const fs::path& ini) {
+  fs::remove(ini);
+  fs::create_directory(ini);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, VexaProgramSettingsFaultsTest,
+    ::testing::Values(
+        SettingsFaultCase{"InitOnReadOnlySettings", MakeReadOnly, "-INIT5",
+                          "Vexa: The start delay cannot be stored in C:\\Winner90\\TPA.INI: "},
+        SettingsFaultCase{"InitOnAFolder", MakeAFolder, "-INIT5",
+                          "Vexa: The start delay cannot be stored in C:\\Winner90\\TPA.INI: "},
+        SettingsFaultCase{"ImportOnReadOnlySettings", MakeReadOnly, "3BRACKET",
+                          "Vexa: The host settings file C:\\Winner90\\TPA.INI cannot be "
+                          "written, so nothing was imported: "}),
+    [](const ::testing::TestParamInfo<SettingsFaultCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace vexa

@@ -58,19 +58,47 @@ Status PutPincoPallaBack(const HostSettings& settings, const std::optional<std::
   return settings.Set(kOwnSection, kSavedPincoPalla, std::nullopt);
 }
 
+// The settings writes of a run that failed, for the one report at its end: each key with what
+// was to be written, and the system's reason of the first failure.
+class UnwrittenSettings {
+ public:
+  void Note(const Status& status, std::string what) {
+    if (status.ok()) return;
+    if (items_.empty()) reason_ = status.error().reason;
+    items_.push_back(std::move(what));
+  }
+  bool empty() const { return items_.empty(); }
+  const std::vector<std::string>& items() const { return items_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::vector<std::string> items_;
+  std::string reason_;
+};
+
 // Puts back what the run changes, on every way out of it: PincoPalla as it was (a missing key
 // missing again) and SavedPincoPalla removed, LastUp "0", and the volume properties off last.
+// PincoPalla is put back only when the run kept its value (and so may have blanked it); a write
+// that fails is noted.
 class SettingsRestorer {
  public:
   SettingsRestorer(const EditorServices& services, const HostSettings& settings,
-                   std::optional<std::string> saved)
-      : services_(services), settings_(settings), saved_(std::move(saved)) {}
+                   std::optional<std::string> saved, bool kept, UnwrittenSettings& unwritten)
+      : services_(services),
+        settings_(settings),
+        saved_(std::move(saved)),
+        kept_(kept),
+        unwritten_(unwritten) {}
   SettingsRestorer(const SettingsRestorer&) = delete;
   SettingsRestorer& operator=(const SettingsRestorer&) = delete;
   ~SettingsRestorer() {
     try {
-      (void)PutPincoPallaBack(settings_, saved_);
-      settings_.WriteHostSetting(kOwnSection, kLastUp, "0");
+      if (kept_) {
+        unwritten_.Note(PutPincoPallaBack(settings_, saved_),
+                        "PincoPalla put back (its value stays in SavedPincoPalla of [VEXA], "
+                        "which the next start of Vexa puts back)");
+      }
+      unwritten_.Note(settings_.WriteHostSetting(kOwnSection, kLastUp, "0"), "LastUp set to 0");
       (void)PauseSeconds(services_.clock, 0.3f);
       (void)SetVolumeProperties(services_.volume_switch, false);
     } catch (...) {
@@ -82,6 +110,8 @@ class SettingsRestorer {
   const EditorServices& services_;
   const HostSettings& settings_;
   std::optional<std::string> saved_;
+  bool kept_;
+  UnwrittenSettings& unwritten_;
 };
 
 class EditorRun {
@@ -95,9 +125,11 @@ class EditorRun {
         RunEditorMode(editor_mode),
         saved_(queue.size(), false) {}
 
-  EditorOutcome Run();
+  EditorResult Run();
 
  private:
+  EditorOutcome Drive();
+  void ReportUnwritten();
   Status MakePasses();
   Status ProcessQueue(std::size_t& current);
   Status CloseOrRecover();
@@ -124,9 +156,16 @@ class EditorRun {
   float StartDelay = 0.0f;   // pause after each start of the editor
   std::vector<bool> saved_;  // which queued programs had their save keystrokes typed
   bool stopped_ = false;     // a request to stop ended the run
+  UnwrittenSettings unwritten_;
 };
 
-EditorOutcome EditorRun::Run() {
+EditorResult EditorRun::Run() {
+  const EditorOutcome outcome = Drive();
+  ReportUnwritten();
+  return {outcome, unwritten_.empty()};
+}
+
+EditorOutcome EditorRun::Drive() {
   if (queue_.empty()) return EditorOutcome::kAllSaved;
   if (services_.stop.Requested()) return EditorOutcome::kStopped;  // nothing changed yet
   Status failed;
@@ -141,11 +180,16 @@ EditorOutcome EditorRun::Run() {
       old = SavedValue(std::move(*left));
     } else {
       old = settings_.Find(kEditSection, kPincoPalla);
-      kept = settings_.Set(kOwnSection, kSavedPincoPalla, SavedText(old)).ok();
+      const Status saved = settings_.Set(kOwnSection, kSavedPincoPalla, SavedText(old));
+      unwritten_.Note(saved, "SavedPincoPalla, so PincoPalla was not blanked");
+      kept = saved.ok();
     }
-    SettingsRestorer restorer(services_, settings_, std::move(old));
-    if (kept) settings_.WriteHostSetting(kEditSection, kPincoPalla, "");
-    settings_.WriteHostSetting("edigraf-exec", "Exec", "0");
+    SettingsRestorer restorer(services_, settings_, std::move(old), kept, unwritten_);
+    if (kept) {
+      unwritten_.Note(settings_.WriteHostSetting(kEditSection, kPincoPalla, ""),
+                      "PincoPalla blanked");
+    }
+    unwritten_.Note(settings_.WriteHostSetting("edigraf-exec", "Exec", "0"), "Exec set to 0");
     // A mixer that fails must not stop the import.
     (void)SetVolumeProperties(services_.volume_switch, true);
     StartDelay = StartDelayFromSetting(settings_.ReadHostSetting(kOwnSection, kLastUp),
@@ -160,6 +204,17 @@ EditorOutcome EditorRun::Run() {
   }
   const bool all_saved = std::find(saved_.begin(), saved_.end(), false) == saved_.end();
   return all_saved ? EditorOutcome::kAllSaved : EditorOutcome::kIncomplete;
+}
+
+// One report of the settings writes that failed, naming each.
+void EditorRun::ReportUnwritten() {
+  if (unwritten_.empty()) return;
+  std::string text = "These editor settings could not be written in " + settings_.Path() + ": ";
+  for (std::size_t i = 0; i < unwritten_.items().size(); ++i) {
+    text += (i == 0 ? "" : "; ") + unwritten_.items()[i];
+  }
+  text += ". " + unwritten_.reason();
+  services_.messages.Show(text, ProgramTitle, platform::box::kExclamation);
 }
 
 // One pass after another until a pass ends the run; an error stops it at once.
@@ -254,9 +309,9 @@ float StartDelayFromSetting(std::string_view text, double seconds_since_midnight
   return delay;
 }
 
-EditorOutcome DriveEditor(const EditorServices& services, const HostSettings& settings,
-                          std::string_view host_dir, std::span<const std::string> queue,
-                          int editor_mode) {
+EditorResult DriveEditor(const EditorServices& services, const HostSettings& settings,
+                         std::string_view host_dir, std::span<const std::string> queue,
+                         int editor_mode) {
   return EditorRun(services, settings, host_dir, queue, editor_mode).Run();
 }
 

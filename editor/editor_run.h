@@ -32,6 +32,13 @@ enum class EditorOutcome {
   kStopped,     // a request to stop ended the run early; the settings were put back
 };
 
+struct EditorResult {
+  EditorOutcome outcome = EditorOutcome::kAllSaved;
+  // Every settings write of the run worked: Exec, PincoPalla's copy, its blank and its
+  // put-back, LastUp. When one failed, the run went on as far as it could and reported each.
+  bool settings_written = true;
+};
+
 // Starts host_dir + "Edigraf.exe" and, for every program of the queue, types the open
 // keystrokes (Ctrl+O, Y, N, Shift+Tab, the identifier, Enter, Enter), checks that the front
 // window's title shows "Program" and types the save keystrokes (Ctrl+S, N); closes the editor
@@ -39,9 +46,11 @@ enum class EditorOutcome {
 // check asks whether to go on and makes a further pass with the editor shown. The settings it
 // changes (PincoPalla, LastUp) and the volume switch are put back on every way out, also when
 // the run stops on an error, which it then reports, or on a request to stop, which it does not
-// report (the exit status tells). A stop request ends the run at the next step: before the next
-// keystrokes, pause slice, pass or question, or during the wait for the editor's end; an editor
-// still running then is left running, to the operator.
+// report (the exit status tells). A settings write that fails does not stop the run: the run
+// goes on (PincoPalla is not blanked when its value could not be kept) and reports at its end
+// every write that failed, in one message. A stop request ends the run at the next step: before the
+// next keystrokes, pause slice, pass or question, or during the wait for the editor's end; an
+// editor still running then is left running, to the operator.
 //
 // So that not even a killed run loses PincoPalla, its value is kept in VEXA's own section as
 // SavedPincoPalla (in double quotes, or NotFoundMarker for a missing key) before it is blanked,
@@ -49,9 +58,9 @@ enum class EditorOutcome {
 // A SavedPincoPalla found at the start is put back first (RestoreSavedEditorSettings); when
 // that cannot be done, the kept value stays the one the run puts back, never the blank it
 // would read.
-EditorOutcome DriveEditor(const EditorServices& services, const HostSettings& settings,
-                          std::string_view host_dir, std::span<const std::string> queue,
-                          int editor_mode);
+EditorResult DriveEditor(const EditorServices& services, const HostSettings& settings,
+                         std::string_view host_dir, std::span<const std::string> queue,
+                         int editor_mode);
 
 // Puts back PincoPalla from the SavedPincoPalla that a run which did not end (killed, or the
 // machine lost its power) left in VEXA's section, then removes that key; does nothing when

@@ -87,7 +87,7 @@ struct Harness {
   EditorOutcome Run() {
     const EditorServices services{desktop,       fake.processes, fake.clock,
                                   fake.messages, volume,         fake.stop};
-    return DriveEditor(services, settings, "C:\\Winner90\\", queue, editor_mode);
+    return DriveEditor(services, settings, "C:\\Winner90\\", queue, editor_mode).outcome;
   }
 
   std::optional<std::string> Setting(std::string_view section, std::string_view key) {
@@ -649,7 +649,7 @@ TEST(DriveEditorTest, LeftOverSavedPincoPallaIsPutBackByTheNextRun) {
       HostSettings settings(faulty, kIni);
       const EditorServices services{h.desktop,       h.fake.processes, h.fake.clock,
                                     h.fake.messages, h.volume,         h.fake.stop};
-      EXPECT_EQ(DriveEditor(services, settings, "C:\\Winner90\\", h.queue, 0),
+      EXPECT_EQ(DriveEditor(services, settings, "C:\\Winner90\\", h.queue, 0).outcome,
                 EditorOutcome::kAllSaved);
       EXPECT_EQ(h.Setting("edigraf-edit", "PincoPalla"), c.after);
       EXPECT_EQ(h.Setting("VEXA", "SavedPincoPalla"), std::nullopt);
@@ -684,7 +684,7 @@ TEST(DriveEditorTest, RunKilledAtAnyWriteLeavesWhatTheNextStartPutsBack) {
       clean.desktop.front_title = "Program A1";
       const EditorServices services{clean.desktop,       clean.fake.processes, clean.fake.clock,
                                     clean.fake.messages, clean.volume,         clean.fake.stop};
-      ASSERT_EQ(DriveEditor(services, settings, "C:\\Winner90\\", clean.queue, 0),
+      ASSERT_EQ(DriveEditor(services, settings, "C:\\Winner90\\", clean.queue, 0).outcome,
                 EditorOutcome::kAllSaved);
       writes = counter.points();
     }

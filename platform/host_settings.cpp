@@ -10,9 +10,9 @@ std::string HostSettings::ReadHostSetting(std::string_view section, std::string_
   return std::move(*value);
 }
 
-void HostSettings::WriteHostSetting(std::string_view section, std::string_view key,
-                                    std::string_view value) const {
-  (void)Set(section, key, value);
+Status HostSettings::WriteHostSetting(std::string_view section, std::string_view key,
+                                      std::string_view value) const {
+  return Set(section, key, value);
 }
 
 std::optional<std::string> HostSettings::Find(std::string_view section,

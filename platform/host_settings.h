@@ -29,11 +29,11 @@ class HostSettings {
   // whole.
   std::string ReadHostSetting(std::string_view section, std::string_view key) const;
 
-  // Sets key in section to value; an empty value keeps the key with nothing after "=". A write
-  // that fails is not reported: the host treats the file as best effort, and so does the
-  // program.
-  void WriteHostSetting(std::string_view section, std::string_view key,
-                        std::string_view value) const;
+  // Sets key in section to value; an empty value keeps the key with nothing after "=". Says
+  // whether it worked: a file that cannot be replaced (read-only, a folder, held by another
+  // program) is left as it was, and the caller decides what that means for its job.
+  Status WriteHostSetting(std::string_view section, std::string_view key,
+                          std::string_view value) const;
 
   // The value as it stands, nullopt when the file, the section or the key is missing: for a
   // value that must be put back exactly as it was.

@@ -69,6 +69,14 @@ void FaultyFileSystem::FailPath(std::string_view path, Error error) {
   failures_[FakeFileSystem::Key(path)] = std::move(error);
 }
 
+void FaultyFileSystem::FailReplaceOf(std::string_view path, Error error) {
+  replace_failures_[FakeFileSystem::Key(path)] = std::move(error);
+}
+
+void FaultyFileSystem::AllowReplaceOf(std::string_view path) {
+  replace_failures_.erase(FakeFileSystem::Key(path));
+}
+
 std::optional<Error> FaultyFileSystem::FailureOf(std::string_view path) const {
   if (crashed_) return Dead();
   auto it = failures_.find(FakeFileSystem::Key(path));
@@ -85,6 +93,9 @@ Result<std::string> FaultyFileSystem::ReadFile(std::string_view path) {
 
 Status FaultyFileSystem::ReplaceWhole(std::string_view path, std::string_view content) {
   if (auto failure = FailureOf(path)) return *failure;
+  if (auto it = replace_failures_.find(FakeFileSystem::Key(path)); it != replace_failures_.end()) {
+    return it->second;
+  }
   // The platform replaces a file atomically, so an interrupted replacement leaves nothing of it.
   if (BeginStep("replace " + std::string(path)) != Step::kRun) return Interrupt();
   Status status = inner_.ReplaceWhole(path, content);

@@ -48,6 +48,11 @@ class FaultyFileSystem : public FileSystem {
   // Every operation on path fails with error from now on: opening, reading, replacing (path
   // compared as the in-memory fake compares it: without regard to case, "/" and "\" alike).
   void FailPath(std::string_view path, Error error);
+  // Every replacement of path fails with error from now on, while it still reads as it is: a
+  // read-only file, or one that another program holds.
+  void FailReplaceOf(std::string_view path, Error error);
+  // Replacements of path work again.
+  void AllowReplaceOf(std::string_view path);
   // Called after every step that completed, with its number: lets a test take a snapshot of the
   // files at each point of a clean run.
   void AfterEachPoint(std::function<void(int point)> observer) { observer_ = std::move(observer); }
@@ -79,6 +84,7 @@ class FaultyFileSystem : public FileSystem {
 
   FileSystem& inner_;
   std::map<std::string, Error> failures_;
+  std::map<std::string, Error> replace_failures_;
   std::optional<int> point_;
   Interruption how_ = Interruption::kFail;
   std::function<void(int)> observer_;
