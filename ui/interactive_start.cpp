@@ -10,6 +10,12 @@
 #include "ui/widget_geometry.h"
 
 namespace vexa {
+namespace {
+
+// How long the main window waits for the window manager's frame before it is centred as it is.
+constexpr int kFrameWaitMs = 2000;
+
+}  // namespace
 
 InteractiveOutcome RunInteractiveStart(EditorModeOptions& options, const SysInfoServices& services,
                                        platform::DisplayProbe& display) {
@@ -26,7 +32,9 @@ InteractiveOutcome RunInteractiveStart(EditorModeOptions& options, const SysInfo
   about.exec();
 
   main_window.show();
-  QApplication::processEvents();  // lets the window get its frame before it is measured
+  // Centred by its outer size: measured once the window manager has put its frame around it
+  // (a window placed by its inside alone would sit half a title bar too high).
+  (void)WaitForFrame(main_window, kFrameWaitMs);
   CentreOnScreen(main_window);
   QApplication::setQuitOnLastWindowClosed(true);
   QApplication::exec();

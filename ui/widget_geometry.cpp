@@ -1,6 +1,9 @@
 #include "ui/widget_geometry.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 
 #include "ui/twips.h"
@@ -19,6 +22,19 @@ QFont ControlFont() {
   font.setFamilies({"Liberation Sans", "Arial", "DejaVu Sans Condensed", "DejaVu Sans"});
   font.setPointSizeF(8.0);
   return font;
+}
+
+bool WaitForFrame(QWidget& window, int longest_ms) {
+  // The offscreen platform (the tests' own) draws no frames.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (window.frameGeometry() != window.geometry()) return true;
+    if (waited.elapsed() >= longest_ms) return false;
+    QThread::msleep(10);
+  }
 }
 
 void CentreOnScreen(QWidget& window) {
