@@ -31,8 +31,8 @@ int RunInitForm(const Context& ctx, std::string_view command_text) {
 // again, so that a file that stays read-only does not bring a box at every choice; the choice
 // stays selected on screen.
 EditorModeOptions::ChangeHandler ModeStoreHandler(const Context& ctx, bool report) {
-  return [&ctx, report, told = false](int index) mutable {
-    const Status stored = StoreEditorMode(ctx, index);
+  return [&ctx, report, told = false](EditorMode mode) mutable {
+    const Status stored = StoreEditorMode(ctx, mode);
     if (stored.ok()) {
       told = false;
       return;
@@ -65,20 +65,17 @@ std::string MakeSourcePath(std::string_view source_dir, std::string_view command
   return path;
 }
 
-Status StoreEditorMode(const Context& ctx, int index) {
-  return ctx.Settings().WriteHostSetting("VEXA", "HideW90", " " + std::to_string(index));
+Status StoreEditorMode(const Context& ctx, EditorMode mode) {
+  return ctx.Settings().WriteHostSetting("VEXA", "HideW90", EditorModeSettingText(mode));
 }
 
 void RestoreEditorMode(Context& ctx) {
-  std::optional<int> mode =
-      RoundHalfEven(LeadingNumber(ctx.Settings().ReadHostSetting("VEXA", "HideW90")));
   // A stored value that names no option selects the first one, which is then stored back.
-  if (!mode || *mode < 0 || *mode >= kEditorModeCount) mode = kEditorModeShow;
-  ctx.editor_mode.Select(*mode);
+  ctx.editor_mode.Select(EditorModeFromSetting(ctx.Settings().ReadHostSetting("VEXA", "HideW90")));
 }
 
-int SelectedEditorMode(const Context& ctx) {
-  return ctx.editor_mode.Selected().value_or(kEditorModeCount);
+EditorMode SelectedEditorMode(const Context& ctx) {
+  return ctx.editor_mode.Selected().value_or(EditorMode::kNoneSelected);
 }
 
 StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {

@@ -30,8 +30,8 @@ std::string MakeSourcePath(std::string_view source_dir, std::string_view command
 // Reads the stored editor mode and selects its option (which stores it back).
 void RestoreEditorMode(Context& ctx);
 // Stores the selected editor-mode index (HideW90 of [VEXA]); says whether that worked.
-Status StoreEditorMode(const Context& ctx, int index);
-// The selected editor mode, or 3 when no option is selected.
-int SelectedEditorMode(const Context& ctx);
+Status StoreEditorMode(const Context& ctx, EditorMode mode);
+// The selected editor mode, or EditorMode::kNoneSelected when no option is selected.
+EditorMode SelectedEditorMode(const Context& ctx);
 
 }  // namespace vexa

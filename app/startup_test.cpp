@@ -64,7 +64,8 @@ TEST_F(StartupTest, RestoresTheEditorModeAndStoresItBack) {
   for (const Case& c : cases) {
     SetIni(c.stored ? "[VEXA]\r\nHideW90=" + std::string(c.stored) + "\r\n" : "[VEXA]\r\n");
     ASSERT_TRUE(Run("").interactive);
-    EXPECT_EQ(SelectedEditorMode(*ctx_), c.selected) << (c.stored ? c.stored : "missing");
+    EXPECT_EQ(static_cast<int>(SelectedEditorMode(*ctx_)), c.selected)
+        << (c.stored ? c.stored : "missing");
     EXPECT_EQ(Ini(), "[VEXA]\r\nHideW90= " + std::to_string(c.selected) + "\r\n")
         << (c.stored ? c.stored : "missing");
   }
@@ -173,19 +174,19 @@ TEST_F(UnwritableSettingsTest, ModeChoiceThatCannotBeStoredSaysSoOnce) {
       "The editor mode cannot be stored in C:\\Winner90\\TPA.INI: Permission denied";
   // The restore at the start stores " 1" for "1".
   EXPECT_EQ(Texts(), std::vector<std::string>{told});
-  ctx_->editor_mode.Select(2);
-  ctx_->editor_mode.Select(0);
+  ctx_->editor_mode.Select(EditorMode::kShowAndPause);
+  ctx_->editor_mode.Select(EditorMode::kShow);
   EXPECT_EQ(Texts().size(), 1U);
-  EXPECT_EQ(SelectedEditorMode(*ctx_), 0);
+  EXPECT_EQ(SelectedEditorMode(*ctx_), EditorMode::kShow);
 
   faulty_.AllowReplaceOf(kIni);
-  ctx_->editor_mode.Select(2);
+  ctx_->editor_mode.Select(EditorMode::kShowAndPause);
   EXPECT_EQ(fake_.files.Get(kIni),
             "[CNC90]\r\nDIRSOR=D:\\CNC\r\n[VEXA]\r\nHideW90= 2\r\nLastUp=0\r\n");
   faulty_.FailReplaceOf(kIni, Error{ErrorKind::kAccessDenied, "Permission denied"});
-  ctx_->editor_mode.Select(1);
+  ctx_->editor_mode.Select(EditorMode::kHide);
   EXPECT_EQ(Texts(), (std::vector<std::string>{told, told}));
-  EXPECT_EQ(SelectedEditorMode(*ctx_), 1);
+  EXPECT_EQ(SelectedEditorMode(*ctx_), EditorMode::kHide);
 }
 
 // The other forms leave the report of an unwritable file to their own writes: -INIT says so

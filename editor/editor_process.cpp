@@ -39,10 +39,10 @@ Result<std::chrono::milliseconds> PauseMilliseconds(float seconds) {
 
 EditorHandle LaunchEditor(platform::Processes& processes, platform::Clock& clock,
                           platform::MessageBoxes& messages, platform::Desktop& desktop,
-                          std::string_view path, int RunEditorMode) {
+                          std::string_view path, EditorMode RunEditorMode) {
   platform::StartRequest request;
   request.program = std::string(path);
-  request.show_state = RunEditorMode == 1 ? 0 : 1;
+  request.show_state = StartsHidden(RunEditorMode) ? 0 : 1;
   // Only WaitForEditorExit waits for the editor: a run that stops on an error leaves it to the
   // operator instead of blocking until it ends.
   request.detached = true;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "editor/editor_mode.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/message_box.h"
@@ -17,14 +18,14 @@ namespace vexa {
 // The editor process of one pass; null when there is none.
 using EditorHandle = std::unique_ptr<platform::Process>;
 
-// Starts the program at path (a host path, no arguments), hidden when RunEditorMode is 1 and
-// shown normally otherwise, then pauses one second whatever the outcome. A started editor's
-// window then gets the keyboard focus where nothing else gives it (see
+// Starts the program at path (a host path, no arguments), hidden when RunEditorMode is
+// EditorMode::kHide and shown normally otherwise, then pauses one second whatever the outcome. A
+// started editor's window then gets the keyboard focus where nothing else gives it (see
 // Desktop::FocusWindowOfProcess; waited for at most five seconds). When the start fails, shows
 // path + " Not Loaded" (caption "Error", OK only) after the pause and returns null.
 EditorHandle LaunchEditor(platform::Processes& processes, platform::Clock& clock,
                           platform::MessageBoxes& messages, platform::Desktop& desktop,
-                          std::string_view path, int RunEditorMode);
+                          std::string_view path, EditorMode RunEditorMode);
 
 // Returns at once for a null handle. Otherwise processes the waiting window events once,
 // waits without a time limit for the editor's end and releases the handle. A request to stop

@@ -46,8 +46,11 @@ TEST(PauseSecondsTest, SleepsWholeMillisecondsRoundedHalfToEven) {
   }
 }
 
-TEST(LaunchEditorTest, StartsHiddenOnlyInModeOneAndPausesASecond) {
-  const std::pair<int, int> cases[] = {{0, 1}, {1, 0}, {2, 1}, {3, 1}};
+TEST(LaunchEditorTest, StartsHiddenOnlyInTheHiddenModeAndPausesASecond) {
+  const std::pair<EditorMode, int> cases[] = {{EditorMode::kShow, 1},
+                                              {EditorMode::kHide, 0},
+                                              {EditorMode::kShowAndPause, 1},
+                                              {EditorMode::kNoneSelected, 1}};
   for (const auto& [mode, show_state] : cases) {
     platform::fake::FakePlatform fake;
     EditorHandle editor = LaunchEditor(fake.processes, fake.clock, fake.messages, fake.desktop,
@@ -58,7 +61,7 @@ TEST(LaunchEditorTest, StartsHiddenOnlyInModeOneAndPausesASecond) {
     EXPECT_EQ(request.program, "C:\\Win ner90\\Edigraf.exe");  // no quotes added
     EXPECT_TRUE(request.args.empty());
     EXPECT_TRUE(request.detached);
-    EXPECT_EQ(request.show_state, show_state) << "mode " << mode;
+    EXPECT_EQ(request.show_state, show_state) << "mode " << static_cast<int>(mode);
     EXPECT_EQ(fake.clock.sleeps_ms, std::vector<long long>{1000});
     EXPECT_TRUE(fake.messages.shown.empty());
     // After the pause, the started editor's window is given the focus where nothing else does.
@@ -72,7 +75,7 @@ TEST(LaunchEditorTest, FailedStartShowsNotLoadedAfterThePause) {
   platform::fake::FakePlatform fake;
   fake.processes.start_error = Error{ErrorKind::kNotFound, "missing"};
   EXPECT_EQ(LaunchEditor(fake.processes, fake.clock, fake.messages, fake.desktop,
-                         "C:\\Winner90\\Edigraf.exe", 0),
+                         "C:\\Winner90\\Edigraf.exe", EditorMode::kShow),
             nullptr);
   EXPECT_EQ(fake.log,
             (std::vector<std::string>{"start C:\\Winner90\\Edigraf.exe show=1", "sleep 1000",

@@ -117,7 +117,7 @@ class SettingsRestorer {
 class EditorRun {
  public:
   EditorRun(const EditorServices& services, const HostSettings& settings, std::string_view host_dir,
-            std::span<const std::string> queue, int editor_mode)
+            std::span<const std::string> queue, EditorMode editor_mode)
       : services_(services),
         settings_(settings),
         editor_path_(std::string(host_dir) + std::string(kEditorFile)),
@@ -150,12 +150,12 @@ class EditorRun {
   const HostSettings& settings_;
   const std::string editor_path_;
   std::span<const std::string> queue_;
-  std::size_t start_ = 0;    // the queue index where the next pass begins
-  int RunEditorMode = 0;     // the editor mode of the current pass
-  int failure_ = 0;          // 1 after a failed title check
-  float StartDelay = 0.0f;   // pause after each start of the editor
-  std::vector<bool> saved_;  // which queued programs had their save keystrokes typed
-  bool stopped_ = false;     // a request to stop ended the run
+  std::size_t start_ = 0;                        // the queue index where the next pass begins
+  EditorMode RunEditorMode = EditorMode::kShow;  // the editor mode of the current pass
+  bool check_failed_ = false;  // the last title check failed (kept across passes but where cleared)
+  float StartDelay = 0.0f;     // pause after each start of the editor
+  std::vector<bool> saved_;    // which queued programs had their save keystrokes typed
+  bool stopped_ = false;       // a request to stop ended the run
   UnwrittenSettings unwritten_;
 };
 
@@ -229,17 +229,18 @@ Status EditorRun::MakePasses() {
     if (Status s = ProcessQueue(current); !s.ok()) return s;
     if (Status s = CloseOrRecover(); !s.ok()) return s;
     if (!WaitForEditorExit(services_.desktop, editor, services_.stop)) return CheckStop();
-    if (failure_ > 0 && current + 1 < queue_.size()) {
+    if (check_failed_ && current + 1 < queue_.size()) {
       if (Status s = CheckStop(); !s.ok()) return s;
       const bool go_on = AskToGoOn(current);
       if (Status s = CheckStop(); !s.ok()) return s;  // the question may have waited long
       if (!go_on) return {};
       start_ = current + 1;
-    } else if (failure_ == 0 || RunEditorMode != 1) {
-      failure_ = 0;
+    } else if (!check_failed_ || !StartsHidden(RunEditorMode)) {
+      // Only a failure on the last program with the editor hidden makes a further pass.
+      check_failed_ = false;
     }
-    RunEditorMode = 0;
-    if (failure_ == 0) return {};
+    RunEditorMode = EditorMode::kShow;
+    if (!check_failed_) return {};
   }
 }
 
@@ -255,10 +256,10 @@ Status EditorRun::ProcessQueue(std::size_t& current) {
     std::string title = services_.desktop.FrontWindowTitle();
     if (title.size() > kTitleReadLimit) title.resize(kTitleReadLimit);
     if (title.find(kTitleMark) == std::string::npos) {
-      failure_ = 1;
+      check_failed_ = true;
       return {};
     }
-    failure_ = 0;
+    check_failed_ = false;
     for (std::string_view keys : {kSaveKey, kNoKey}) {
       if (Status s = Send(keys, true); !s.ok()) return s;
     }
@@ -270,8 +271,8 @@ Status EditorRun::ProcessQueue(std::size_t& current) {
 // After a full pass the editor is closed unless the mode keeps it open; after a failed check
 // a hidden editor is closed by the recovery keystrokes.
 Status EditorRun::CloseOrRecover() {
-  if (failure_ == 0 && RunEditorMode < 2) return Send(kCloseKeys, true);
-  if (failure_ != 1 || RunEditorMode != 1) return {};
+  if (!check_failed_ && ClosesAfterFullPass(RunEditorMode)) return Send(kCloseKeys, true);
+  if (!check_failed_ || !StartsHidden(RunEditorMode)) return {};
   (void)SetVolumeProperties(services_.volume_switch, false);
   (void)Pause(0.5f);
   const std::pair<std::string_view, bool> recovery[] = {{kEnterKey, true},
@@ -311,7 +312,7 @@ float StartDelayFromSetting(std::string_view text, double seconds_since_midnight
 
 EditorResult DriveEditor(const EditorServices& services, const HostSettings& settings,
                          std::string_view host_dir, std::span<const std::string> queue,
-                         int editor_mode) {
+                         EditorMode editor_mode) {
   return EditorRun(services, settings, host_dir, queue, editor_mode).Run();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/editor_mode.h"
 #include "editor/volume.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -60,7 +61,7 @@ struct EditorResult {
 // would read.
 EditorResult DriveEditor(const EditorServices& services, const HostSettings& settings,
                          std::string_view host_dir, std::span<const std::string> queue,
-                         int editor_mode);
+                         EditorMode editor_mode);
 
 // Puts back PincoPalla from the SavedPincoPalla that a run which did not end (killed, or the
 // machine lost its power) left in VEXA's section, then removes that key; does nothing when

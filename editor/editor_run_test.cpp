@@ -78,10 +78,10 @@ struct Harness {
     fake.stop.watching = true;
   }
 
-  // The programs to queue and the editor mode (none selected: 3).
-  void Queue(const std::vector<std::string>& ids, std::optional<int> mode) {
+  // The programs to queue and the editor mode (none selected when empty).
+  void Queue(const std::vector<std::string>& ids, std::optional<EditorMode> mode) {
     queue.insert(queue.end(), ids.begin(), ids.end());
-    editor_mode = mode.value_or(3);
+    editor_mode = mode.value_or(EditorMode::kNoneSelected);
   }
 
   EditorOutcome Run() {
@@ -104,7 +104,7 @@ struct Harness {
                       }};
   HostSettings settings{fake.files, kIni};
   std::vector<std::string> queue;
-  int editor_mode = 0;
+  EditorMode editor_mode = EditorMode::kShow;
 };
 
 constexpr const char* kVolumeOn[] = {"put muted on", "put enabled on"};
@@ -112,7 +112,7 @@ constexpr const char* kVolumeOff[] = {"put muted off", "put enabled off"};
 
 struct OutcomeCase {
   const char* name;
-  std::optional<int> mode;  // the selected editor-mode option; none selected when empty
+  std::optional<EditorMode> mode;  // the selected editor-mode option; none selected when empty
   std::vector<std::string> queue;
   std::vector<std::string> titles;  // the front window's title at each check, in turn
   std::vector<int> answers;
@@ -128,7 +128,7 @@ const std::string kNotLoaded = "message Error: C:\\Winner90\\Edigraf.exe Not Loa
 TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
   const OutcomeCase cases[] = {
       {"every check passes, shown",
-       0,
+       EditorMode::kShow,
        {"A1"},
        {"Program A1"},
        {},
@@ -136,7 +136,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"start shown", "open A1", "save", "close", "wait"},
        EditorOutcome::kAllSaved},
       {"every check passes, hidden",
-       1,
+       EditorMode::kHide,
        {"A1"},
        {"Program A1"},
        {},
@@ -144,7 +144,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"start hidden", "open A1", "save", "close", "wait"},
        EditorOutcome::kAllSaved},
       {"every check passes, shown and left open",
-       2,
+       EditorMode::kShowAndPause,
        {"A1"},
        {"Program A1"},
        {},
@@ -160,7 +160,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"start shown", "open A1", "save", "wait"},
        EditorOutcome::kAllSaved},
       {"two programs pass",
-       0,
+       EditorMode::kShow,
        {"A1", "B2"},
        {"Program A1", "Program B2"},
        {},
@@ -168,7 +168,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"start shown", "open A1", "save", "open B2", "save", "close", "wait"},
        EditorOutcome::kAllSaved},
       {"fails before the last, hidden, Yes",
-       1,
+       EditorMode::kHide,
        {"A1", "B2"},
        {"Editor", "Program B2"},
        {kAnswerYes},
@@ -177,7 +177,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
         kAsk + "A1" + kGoOn, "start shown", "open B2", "save", "close", "wait"},
        EditorOutcome::kIncomplete},
       {"fails before the last, shown, No",
-       0,
+       EditorMode::kShow,
        {"A1", "B2"},
        {"Editor"},
        {kAnswerNo},
@@ -185,7 +185,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn},
        EditorOutcome::kIncomplete},
       {"fails before the last, left open, Yes",
-       2,
+       EditorMode::kShowAndPause,
        {"A1", "B2"},
        {"", "Program B2"},
        {kAnswerYes},
@@ -194,7 +194,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
         "close", "wait"},
        EditorOutcome::kIncomplete},
       {"fails twice, Yes each time",
-       0,
+       EditorMode::kShow,
        {"A1", "B2", "C3"},
        {"x", "y", "Program C3"},
        {kAnswerYes, kAnswerYes},
@@ -203,7 +203,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
         kAsk + "B2" + kGoOn, "start shown", "open C3", "save", "close", "wait"},
        EditorOutcome::kIncomplete},
       {"fails on the last, hidden, then passes shown",
-       1,
+       EditorMode::kHide,
        {"A1"},
        {"Editor", "Program A1"},
        {},
@@ -212,7 +212,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
         "start shown", "open A1", "save", "close", "wait"},
        EditorOutcome::kAllSaved},
       {"fails on the last, hidden, and again shown",
-       1,
+       EditorMode::kHide,
        {"A1"},
        {"Editor", "Editor"},
        {},
@@ -221,7 +221,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
         "start shown", "open A1", "wait"},
        EditorOutcome::kIncomplete},
       {"fails on the last of two, hidden: the next pass starts over",
-       1,
+       EditorMode::kHide,
        {"A1", "B2"},
        {"Program A1", "x", "Program A1", "Program B2"},
        {},
@@ -230,7 +230,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
         "wait", "start shown", "open A1", "save", "open B2", "save", "close", "wait"},
        EditorOutcome::kAllSaved},
       {"fails on the last, shown",
-       0,
+       EditorMode::kShow,
        {"A1"},
        {"Editor"},
        {},
@@ -238,7 +238,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"start shown", "open A1", "wait"},
        EditorOutcome::kIncomplete},
       {"fails on the last, left open",
-       2,
+       EditorMode::kShowAndPause,
        {"A1"},
        {"Editor"},
        {},
@@ -246,7 +246,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"start shown", "open A1", "wait"},
        EditorOutcome::kIncomplete},
       {"cannot start in a later pass",
-       0,
+       EditorMode::kShow,
        {"A1", "B2"},
        {"x"},
        {kAnswerYes},
@@ -277,7 +277,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
 
 TEST(DriveEditorTest, EditorThatCannotStartEndsTheRunAfterTheMessage) {
   Harness h;
-  h.Queue({"A1"}, 1);
+  h.Queue({"A1"}, EditorMode::kHide);
   h.fake.processes.start_error = Error{ErrorKind::kNotFound, "missing"};
   EXPECT_EQ(h.Run(), EditorOutcome::kIncomplete);
   EXPECT_EQ(Condense(h.fake.log),
@@ -292,7 +292,7 @@ TEST(DriveEditorTest, EditorThatCannotStartEndsTheRunAfterTheMessage) {
 
 TEST(DriveEditorTest, EmptyQueueTouchesNothing) {
   Harness h;
-  h.Queue({}, 1);
+  h.Queue({}, EditorMode::kHide);
   h.fake.log.clear();
   EXPECT_EQ(h.Run(), EditorOutcome::kAllSaved);
   EXPECT_EQ(h.fake.log, std::vector<std::string>{});
@@ -303,7 +303,7 @@ TEST(DriveEditorTest, EmptyQueueTouchesNothing) {
 // pause, the settings writes and the volume, in order.
 TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
   Harness h;
-  h.Queue({"3BRACKET"}, 1);
+  h.Queue({"3BRACKET"}, EditorMode::kHide);
   h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=3\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n");
   h.desktop.titles = {"Edigraf", "Edigraf - Program 3BRACKET"};
   std::vector<std::string> settings_during_keys;
@@ -397,7 +397,7 @@ TEST(DriveEditorTest, TitleCheckLooksForProgramInTheFirst79Characters) {
   for (const TitleCase& c : cases) {
     SCOPED_TRACE(c.title);
     Harness h;
-    h.Queue({"A1"}, 0);
+    h.Queue({"A1"}, EditorMode::kShow);
     h.desktop.front_title = c.title;
     EXPECT_EQ(h.Run(), c.passes ? EditorOutcome::kAllSaved : EditorOutcome::kIncomplete);
     EXPECT_EQ(h.desktop.sent.size(), c.passes ? 6u : 3u);
@@ -423,7 +423,7 @@ TEST(DriveEditorTest, PutsPincoPallaBackAsItWas) {
   for (const PincoPallaCase& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.Queue({"A1"}, 0);
+    h.Queue({"A1"}, EditorMode::kShow);
     h.desktop.front_title = "Program A1";
     std::string section = "[edigraf-edit]\r\n";
     if (c.before) section += "PincoPalla=" + *c.before + "\r\n";
@@ -468,7 +468,7 @@ TEST(DriveEditorTest, StartDelayIsNoPauseUnlessItIsAUsableNumber) {
 
 TEST(DriveEditorTest, NegativeStartDelayNeverStopsTheRun) {
   Harness h;
-  h.Queue({"A1"}, 0);
+  h.Queue({"A1"}, EditorMode::kShow);
   h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=-5\r\n");
   h.desktop.front_title = "Program A1";
   EXPECT_EQ(h.Run(), EditorOutcome::kAllSaved);
@@ -492,7 +492,7 @@ TEST(DriveEditorTest, ErrorInTheMiddlePutsEverythingBack) {
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.Queue({c.id}, 1);
+    h.Queue({c.id}, EditorMode::kHide);
     h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=2\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n");
     if (c.desktop_fails) {
       h.desktop.send_error = Error{ErrorKind::kUnavailable, "no keyboard"};
@@ -526,7 +526,7 @@ struct StopRun {
   // scenario 0: shown, one program, passes. 1: hidden with a start delay of 2 seconds, the
   // first title check fails, the recovery keys close the editor, a second pass saves.
   StopRun(int scenario, int stop_at_step) : stop_at(stop_at_step) {
-    h.Queue({"A1"}, scenario == 0 ? 0 : 1);
+    h.Queue({"A1"}, scenario == 0 ? EditorMode::kShow : EditorMode::kHide);
     h.fake.files.Put(kIni, scenario == 0
                                ? std::string(kIniText)
                                : "[VEXA]\r\nLastUp=2\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n");
@@ -583,7 +583,7 @@ TEST(DriveEditorTest, RequestToStopAtEveryStepPutsTheSettingsBack) {
 
 TEST(DriveEditorTest, RequestToStopBeforeTheRunChangesNothing) {
   Harness h;
-  h.Queue({"A1"}, 0);
+  h.Queue({"A1"}, EditorMode::kShow);
   h.fake.stop.requested = true;
   EXPECT_EQ(h.Run(), EditorOutcome::kStopped);
   EXPECT_EQ(h.fake.files.Get(kIni), kIniText);
@@ -595,7 +595,7 @@ TEST(DriveEditorTest, RequestToStopBeforeTheRunChangesNothing) {
 // A long start delay is slept by the second, so a request to stop ends it early.
 TEST(DriveEditorTest, RequestToStopCutsTheStartDelayShort) {
   Harness h;
-  h.Queue({"A1"}, 0);
+  h.Queue({"A1"}, EditorMode::kShow);
   h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=9\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n");
   int delay_seconds = 0;
   h.fake.clock.on_sleep = [&](std::chrono::milliseconds slept) {
@@ -635,7 +635,7 @@ TEST(DriveEditorTest, LeftOverSavedPincoPallaIsPutBackByTheNextRun) {
       std::string ini = "[VEXA]\r\nLastUp=0\r\n" + c.left + "\r\n[edigraf-edit]\r\n";
       if (c.before) ini += "PincoPalla=" + *c.before + "\r\n";
       h.fake.files.Put(kIni, ini + "Other=1\r\n");
-      h.Queue({"A1"}, 0);
+      h.Queue({"A1"}, EditorMode::kShow);
       h.desktop.front_title = "Program A1";
       platform::fake::FaultyFileSystem faulty(h.fake.files);
       // The first write, putting the left-over value back, fails: the run must still take the
@@ -649,8 +649,9 @@ TEST(DriveEditorTest, LeftOverSavedPincoPallaIsPutBackByTheNextRun) {
       HostSettings settings(faulty, kIni);
       const EditorServices services{h.desktop,       h.fake.processes, h.fake.clock,
                                     h.fake.messages, h.volume,         h.fake.stop};
-      EXPECT_EQ(DriveEditor(services, settings, "C:\\Winner90\\", h.queue, 0).outcome,
-                EditorOutcome::kAllSaved);
+      EXPECT_EQ(
+          DriveEditor(services, settings, "C:\\Winner90\\", h.queue, EditorMode::kShow).outcome,
+          EditorOutcome::kAllSaved);
       EXPECT_EQ(h.Setting("edigraf-edit", "PincoPalla"), c.after);
       EXPECT_EQ(h.Setting("VEXA", "SavedPincoPalla"), std::nullopt);
       EXPECT_EQ(h.Setting("edigraf-edit", "Other"), "1");
@@ -680,12 +681,13 @@ TEST(DriveEditorTest, RunKilledAtAnyWriteLeavesWhatTheNextStartPutsBack) {
       clean.fake.files.Put(kIni, ini);
       platform::fake::FaultyFileSystem counter(clean.fake.files);
       HostSettings settings(counter, kIni);
-      clean.Queue({"A1"}, 0);
+      clean.Queue({"A1"}, EditorMode::kShow);
       clean.desktop.front_title = "Program A1";
       const EditorServices services{clean.desktop,       clean.fake.processes, clean.fake.clock,
                                     clean.fake.messages, clean.volume,         clean.fake.stop};
-      ASSERT_EQ(DriveEditor(services, settings, "C:\\Winner90\\", clean.queue, 0).outcome,
-                EditorOutcome::kAllSaved);
+      ASSERT_EQ(
+          DriveEditor(services, settings, "C:\\Winner90\\", clean.queue, EditorMode::kShow).outcome,
+          EditorOutcome::kAllSaved);
       writes = counter.points();
     }
     // Saved, blanked and put back (unless blank already), Exec, saved removed, LastUp.
@@ -695,7 +697,7 @@ TEST(DriveEditorTest, RunKilledAtAnyWriteLeavesWhatTheNextStartPutsBack) {
                    std::to_string(k));
       Harness h;
       h.fake.files.Put(kIni, ini);
-      h.Queue({"A1"}, 0);
+      h.Queue({"A1"}, EditorMode::kShow);
       h.desktop.front_title = "Program A1";
       platform::fake::FaultyFileSystem faulty(h.fake.files);
       faulty.InterruptAt(k, platform::fake::Interruption::kCrash);
@@ -703,7 +705,7 @@ TEST(DriveEditorTest, RunKilledAtAnyWriteLeavesWhatTheNextStartPutsBack) {
       const EditorServices services{h.desktop,       h.fake.processes, h.fake.clock,
                                     h.fake.messages, h.volume,         h.fake.stop};
       try {
-        (void)DriveEditor(services, settings, "C:\\Winner90\\", h.queue, 0);
+        (void)DriveEditor(services, settings, "C:\\Winner90\\", h.queue, EditorMode::kShow);
       } catch (const platform::fake::SimulatedCrash&) {
         // The process died here.
       }

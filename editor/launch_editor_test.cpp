@@ -31,7 +31,7 @@ class LaunchEditorRealTest : public ::testing::Test {
     tree_.File(path, content);
     chmod(tree_.Path(path).c_str(), mode);
   }
-  EditorHandle Launch(int mode) {
+  EditorHandle Launch(EditorMode mode) {
     return LaunchEditor(processes_, fake_.clock, fake_.messages, fake_.desktop,
                         "C:\\Winner 90\\Edigraf.exe", mode);
   }
@@ -53,7 +53,7 @@ TEST_F(LaunchEditorRealTest, StartsTheEditorWithNoDescriptorsButTheStandardOnesA
           "#!/bin/sh\nsleep 0.3\nfor fd in /proc/$$/fd/*; do echo \"${fd##*/}\"; done >\"$0.fds\"\n"
           "echo \"$#\" >\"$0.args\"\n",
           0755);
-  EditorHandle editor = Launch(1);
+  EditorHandle editor = Launch(EditorMode::kHide);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<long long>{1000});
 
@@ -85,7 +85,7 @@ TEST_F(LaunchEditorRealTest, AnythingThatCannotRunIsNotLoaded) {
     fake_.messages.shown.clear();
     fake_.clock.sleeps_ms.clear();
     if (c.mode != 0) Program("Edigraf.exe", c.content, c.mode);
-    EXPECT_EQ(Launch(0), nullptr);
+    EXPECT_EQ(Launch(EditorMode::kShow), nullptr);
     EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<long long>{1000});
     ASSERT_EQ(fake_.messages.shown.size(), 1u);
     EXPECT_EQ(fake_.messages.shown[0].text, "C:\\Winner 90\\Edigraf.exe Not Loaded");

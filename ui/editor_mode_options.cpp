@@ -4,11 +4,11 @@
 
 namespace vexa {
 
-void EditorModeOptions::Select(int index) {
-  assert(index >= 0 && index < kEditorModeCount);
-  selected_ = index;
-  if (view_) view_(index);
-  if (handler_) handler_(index);
+void EditorModeOptions::Select(EditorMode mode) {
+  assert(mode != EditorMode::kNoneSelected);
+  selected_ = mode;
+  if (view_) view_(mode);
+  if (handler_) handler_(mode);
 }
 
 }  // namespace vexa

@@ -6,31 +6,29 @@
 #include <functional>
 #include <optional>
 
-namespace vexa {
+#include "editor/editor_mode.h"
 
-inline constexpr int kEditorModeShow = 0;
-inline constexpr int kEditorModeHide = 1;
-inline constexpr int kEditorModeShowAndPause = 2;
-inline constexpr int kEditorModeCount = 3;
+namespace vexa {
 
 class EditorModeOptions {
  public:
-  using ChangeHandler = std::function<void(int index)>;
+  using ChangeHandler = std::function<void(EditorMode mode)>;
 
-  // Called with the index of every option that becomes selected, also by the program.
+  // Called with the mode of every option that becomes selected, also by the program.
   void SetChangeHandler(ChangeHandler handler) { handler_ = std::move(handler); }
 
   // Called first at every selection, to show it: the main window while it exists. Empty when
   // no window shows the options.
   void SetView(ChangeHandler view) { view_ = std::move(view); }
 
-  // Selects option index (0..2), clears the others, shows it and runs the change handler.
-  void Select(int index);
-  // The selected option's index, or nullopt when none is selected.
-  std::optional<int> Selected() const { return selected_; }
+  // Selects the option of mode (one of kEditorModeOptions), clears the others, shows it and runs
+  // the change handler.
+  void Select(EditorMode mode);
+  // The selected option's mode, or nullopt when none is selected.
+  std::optional<EditorMode> Selected() const { return selected_; }
 
  private:
-  std::optional<int> selected_;
+  std::optional<EditorMode> selected_;
   ChangeHandler handler_;
   ChangeHandler view_;
 };

@@ -41,7 +41,7 @@ class InteractiveStartTest : public ::testing::Test {
 
 TEST_F(InteractiveStartTest, TheAboutBoxComesFirstThenTheCentredMainWindow) {
   fake_.display.present = true;  // the toolkit runs already, on the offscreen platform
-  options_.Select(kEditorModeHide);
+  options_.Select(EditorMode::kHide);
   bool saw_about = false;
   bool saw_main = false;
   QRect main_frame;

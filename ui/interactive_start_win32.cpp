@@ -105,13 +105,13 @@ Result<std::unique_ptr<MainWindow>> MainWindow::Make(EditorModeOptions& options)
   win32::ControlDescription picture = Control(Kind::kPicture, "", kPicture, dpi);
   picture.image = ImageOf(DecodeXpm(kProgramToMachine));
   window.controls.push_back(picture);
-  for (int index = 0; index < kEditorModeCount; ++index) {
-    const auto at = static_cast<std::size_t>(index);
+  for (EditorMode mode : kEditorModeOptions) {
+    const std::size_t at = OptionIndex(mode);
     win32::ControlDescription option =
         Control(Kind::kOption, kOptionCaptions[at], kOptionPlaces[at], dpi);
     // Only an option that is not selected yet becomes a choice, stored at once.
-    option.on_click = [&options, index] {
-      if (options.Selected() != index) options.Select(index);
+    option.on_click = [&options, mode] {
+      if (options.Selected() != mode) options.Select(mode);
     };
     window.controls.push_back(option);
   }
@@ -127,16 +127,16 @@ Result<std::unique_ptr<MainWindow>> MainWindow::Make(EditorModeOptions& options)
 
 MainWindow::MainWindow(EditorModeOptions& options, std::unique_ptr<win32::Window> window)
     : options_(options), window_(std::move(window)) {
-  if (std::optional<int> selected = options_.Selected()) {
+  if (std::optional<EditorMode> selected = options_.Selected()) {
     window_->CheckOption(OptionControl(*selected));
   }
-  options_.SetView([this](int index) { window_->CheckOption(OptionControl(index)); });
+  options_.SetView([this](EditorMode mode) { window_->CheckOption(OptionControl(mode)); });
 }
 
 MainWindow::~MainWindow() { options_.SetView(nullptr); }
 
-std::size_t MainWindow::OptionControl(int index) {
-  return kFirstOptionControl + static_cast<std::size_t>(index);
+std::size_t MainWindow::OptionControl(EditorMode mode) {
+  return kFirstOptionControl + OptionIndex(mode);
 }
 
 win32::PixelPoint CentredPlace(win32::PixelSize screen, win32::PixelSize frame,

@@ -27,7 +27,7 @@ class MainWindow {
 
   platform::win32::Window& Window() { return *window_; }
   // The control of the option of EditorMode index.
-  static std::size_t OptionControl(int index);
+  static std::size_t OptionControl(EditorMode mode);
 
  private:
   MainWindow(EditorModeOptions& options, std::unique_ptr<platform::win32::Window> window);

@@ -66,7 +66,7 @@ void Poll(const std::function<bool()>& step, int tries = 500) {
 class Win32WindowsTest : public ::testing::Test {
  protected:
   Win32WindowsTest() {
-    options_.SetChangeHandler([this](int index) { stored_.push_back(index); });
+    options_.SetChangeHandler([this](EditorMode mode) { stored_.push_back(mode); });
   }
 
   std::unique_ptr<MainWindow> MakeMain() {
@@ -75,12 +75,12 @@ class Win32WindowsTest : public ::testing::Test {
     return made.ok() ? std::move(made.value()) : nullptr;
   }
 
-  std::optional<int> CheckedOption(MainWindow& main) {
-    std::optional<int> checked;
-    for (int index = 0; index < kEditorModeCount; ++index) {
-      if (main.Window().IsChecked(MainWindow::OptionControl(index))) {
+  std::optional<EditorMode> CheckedOption(MainWindow& main) {
+    std::optional<EditorMode> checked;
+    for (EditorMode mode : kEditorModeOptions) {
+      if (main.Window().IsChecked(MainWindow::OptionControl(mode))) {
         EXPECT_FALSE(checked.has_value()) << "two options checked";
-        checked = index;
+        checked = mode;
       }
     }
     return checked;
@@ -89,7 +89,7 @@ class Win32WindowsTest : public ::testing::Test {
   platform::fake::FakePlatform fake_;
   SysInfoServices services_{fake_.registry, fake_.files, fake_.processes, fake_.messages};
   EditorModeOptions options_;
-  std::vector<int> stored_;  // every index the change handler was given
+  std::vector<EditorMode> stored_;  // every mode the change handler was given
 };
 
 TEST_F(Win32WindowsTest, TheAboutBoxShowsItsTextsWhereTheTwipsTablesPlaceThem) {
@@ -122,56 +122,58 @@ TEST_F(Win32WindowsTest, TheMainWindowShowsItsTextsWhereTheTwipsTablesPlaceThem)
                 {"Version 1.2", kVersion},
                 {"", kPicture}});
   // On screen the options stand in the order 1, 0, 2.
-  auto top = [&](int index) {
-    return main->Window().ControlPlace(MainWindow::OptionControl(index)).top;
+  auto top = [&](EditorMode mode) {
+    return main->Window().ControlPlace(MainWindow::OptionControl(mode)).top;
   };
-  EXPECT_LT(top(1), top(0));
-  EXPECT_LT(top(0), top(2));
+  EXPECT_LT(top(EditorMode::kHide), top(EditorMode::kShow));
+  EXPECT_LT(top(EditorMode::kShow), top(EditorMode::kShowAndPause));
   EXPECT_TRUE(main->Window().HasIcon());
 }
 
 TEST_F(Win32WindowsTest, ClickingAnOptionSelectsAndStoresItAtOnce) {
-  for (int index = 0; index < kEditorModeCount; ++index) {
-    options_.Select((index + 1) % kEditorModeCount);
+  for (std::size_t index = 0; index < kEditorModeOptions.size(); ++index) {
+    const EditorMode mode = kEditorModeOptions[index];
+    options_.Select(kEditorModeOptions[(index + 1) % kEditorModeOptions.size()]);
     std::unique_ptr<MainWindow> main = MakeMain();
     ASSERT_NE(main, nullptr);
     stored_.clear();
 
-    main->Window().Click(MainWindow::OptionControl(index));
+    main->Window().Click(MainWindow::OptionControl(mode));
 
-    EXPECT_EQ(stored_, std::vector<int>{index}) << index;
-    EXPECT_EQ(options_.Selected(), index) << index;
-    EXPECT_EQ(CheckedOption(*main), index) << index;
+    EXPECT_EQ(stored_, std::vector<EditorMode>{mode}) << index;
+    EXPECT_EQ(options_.Selected(), mode) << index;
+    EXPECT_EQ(CheckedOption(*main), mode) << index;
   }
 }
 
 TEST_F(Win32WindowsTest, ClickingTheSelectedOptionAgainStoresNothing) {
-  options_.Select(kEditorModeHide);
+  options_.Select(EditorMode::kHide);
   std::unique_ptr<MainWindow> main = MakeMain();
   ASSERT_NE(main, nullptr);
   stored_.clear();
-  main->Window().Click(MainWindow::OptionControl(kEditorModeHide));
+  main->Window().Click(MainWindow::OptionControl(EditorMode::kHide));
   EXPECT_TRUE(stored_.empty());
-  EXPECT_EQ(CheckedOption(*main), kEditorModeHide);
+  EXPECT_EQ(CheckedOption(*main), EditorMode::kHide);
 }
 
 TEST_F(Win32WindowsTest, ShowsTheSelectionMadeBeforeAndAfterItWasMade) {
   std::unique_ptr<MainWindow> main = MakeMain();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(CheckedOption(*main), std::nullopt);  // none until start-up selects one
-  options_.Select(kEditorModeShow);
-  EXPECT_EQ(CheckedOption(*main), kEditorModeShow);
+  options_.Select(EditorMode::kShow);
+  EXPECT_EQ(CheckedOption(*main), EditorMode::kShow);
   stored_.clear();
-  options_.Select(kEditorModeShowAndPause);  // as start-up's restore does
-  EXPECT_EQ(CheckedOption(*main), kEditorModeShowAndPause);
-  EXPECT_EQ(stored_, std::vector<int>{kEditorModeShowAndPause});  // once: showing is no choice
+  options_.Select(EditorMode::kShowAndPause);  // as start-up's restore does
+  EXPECT_EQ(CheckedOption(*main), EditorMode::kShowAndPause);
+  EXPECT_EQ(stored_,
+            std::vector<EditorMode>{EditorMode::kShowAndPause});  // once: showing is no choice
   main.reset();
-  options_.Select(kEditorModeHide);  // no window shows it now
-  EXPECT_EQ(options_.Selected(), kEditorModeHide);
+  options_.Select(EditorMode::kHide);  // no window shows it now
+  EXPECT_EQ(options_.Selected(), EditorMode::kHide);
 }
 
 TEST_F(Win32WindowsTest, TheArrowKeyMovesToTheNextOptionAndStoresIt) {
-  options_.Select(kEditorModeShow);
+  options_.Select(EditorMode::kShow);
   std::unique_ptr<MainWindow> main = MakeMain();
   ASSERT_NE(main, nullptr);
   stored_.clear();
@@ -180,10 +182,10 @@ TEST_F(Win32WindowsTest, TheArrowKeyMovesToTheNextOptionAndStoresIt) {
   Poll([&] {
     main->Window().PressKey(0x09);  // Tab: to the checked option
     Poll([&] {
-      if (!main->Window().HasKeyboard(MainWindow::OptionControl(kEditorModeShow))) return false;
+      if (!main->Window().HasKeyboard(MainWindow::OptionControl(EditorMode::kShow))) return false;
       main->Window().PressKey(kDown);  // the next option by index
       Poll([&] {
-        if (!options_.Selected() || *options_.Selected() != kEditorModeHide) return false;
+        if (!options_.Selected() || *options_.Selected() != EditorMode::kHide) return false;
         main->Window().Close();
         return true;
       });
@@ -192,7 +194,7 @@ TEST_F(Win32WindowsTest, TheArrowKeyMovesToTheNextOptionAndStoresIt) {
     return true;
   });
   main->Window().RunUntilClosed();
-  EXPECT_EQ(stored_, std::vector<int>{kEditorModeHide});
+  EXPECT_EQ(stored_, std::vector<EditorMode>{EditorMode::kHide});
   EXPECT_EQ(CheckedOption(*main), std::nullopt);  // closed: nothing to read back
 }
 
@@ -254,7 +256,7 @@ TEST_F(Win32WindowsTest, EnterAndEscapeCloseTheAboutBoxOtherKeysDoNot) {
 
 TEST_F(Win32WindowsTest, TheModalAboutBoxComesFirstThenTheCentredMainWindow) {
   fake_.display.present = true;
-  options_.Select(kEditorModeHide);
+  options_.Select(EditorMode::kHide);
   bool about_was_alone = false;
   bool main_was_disabled = false;
   std::optional<win32::PixelRect> main_frame;
@@ -270,7 +272,7 @@ TEST_F(Win32WindowsTest, TheModalAboutBoxComesFirstThenTheCentredMainWindow) {
       win32::Window* main = win32::FindProgramWindow("Vexa");
       if (main == nullptr || !main->IsShown()) return false;
       main_frame = main->Frame();
-      main->Click(MainWindow::OptionControl(kEditorModeShowAndPause));
+      main->Click(MainWindow::OptionControl(EditorMode::kShowAndPause));
       main->Close();
       return true;
     });
@@ -292,7 +294,7 @@ TEST_F(Win32WindowsTest, TheModalAboutBoxComesFirstThenTheCentredMainWindow) {
   EXPECT_EQ(main_frame->top, TwipsToPixels(expected.top, dpi.y));
   EXPECT_GT(main_frame->left, 0);
   EXPECT_GT(main_frame->width, Pixels(layout::main_window::kInside).width);  // with its frame
-  EXPECT_EQ(options_.Selected(), kEditorModeShowAndPause);
+  EXPECT_EQ(options_.Selected(), EditorMode::kShowAndPause);
 }
 
 TEST_F(Win32WindowsTest, WithoutADisplayNoWindowIsMadeAndTheReasonIsShown) {

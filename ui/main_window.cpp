@@ -39,17 +39,16 @@ MainWindow::MainWindow(EditorModeOptions& options)
   picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   picture_->setFocusPolicy(Qt::StrongFocus);
   version_->setAlignment(Qt::AlignCenter);
-  for (int index = 0; index < 3; ++index) {
+  for (EditorMode mode : kEditorModeOptions) {
+    const std::size_t index = OptionIndex(mode);
     auto* button = new QRadioButton(
-        QString::fromStdString(
-            std::string(layout::main_window::kOptionCaptions[static_cast<std::size_t>(index)])),
-        this);
-    buttons_[static_cast<std::size_t>(index)] = button;
-    group_->addButton(button, index);
+        QString::fromStdString(std::string(layout::main_window::kOptionCaptions[index])), this);
+    buttons_[index] = button;
+    group_->addButton(button, static_cast<int>(index));
   }
   PlaceControls();
-  if (std::optional<int> selected = options_.Selected()) ShowSelection(*selected);
-  options_.SetView([this](int index) { ShowSelection(index); });
+  if (std::optional<EditorMode> selected = options_.Selected()) ShowSelection(*selected);
+  options_.SetView([this](EditorMode mode) { ShowSelection(mode); });
   connect(group_, &QButtonGroup::idToggled, this,
           [this](int index, bool checked) { OnOptionToggled(index, checked); });
 }
@@ -60,23 +59,23 @@ void MainWindow::PlaceControls() {
   using namespace layout::main_window;
   setFixedSize(TwipRect(*this, kInside).size());
   picture_->setGeometry(TwipRect(*this, kPicture));
-  for (int index = 0; index < 3; ++index) {
-    ModeOption(index).setGeometry(TwipRect(*this, kOptionPlaces[static_cast<std::size_t>(index)]));
+  for (std::size_t index = 0; index < kEditorModeOptions.size(); ++index) {
+    ModeOption(index).setGeometry(TwipRect(*this, kOptionPlaces[index]));
   }
   version_->setGeometry(TwipRect(*this, kVersion));
-  setTabOrder(picture_, &ModeOption(0));
-  setTabOrder(&ModeOption(0), &ModeOption(1));
-  setTabOrder(&ModeOption(1), &ModeOption(2));
+  setTabOrder(picture_, &ModeOption(std::size_t{0}));
+  setTabOrder(&ModeOption(std::size_t{0}), &ModeOption(std::size_t{1}));
+  setTabOrder(&ModeOption(std::size_t{1}), &ModeOption(std::size_t{2}));
 }
 
-void MainWindow::ShowSelection(int index) {
+void MainWindow::ShowSelection(EditorMode mode) {
   QSignalBlocker quiet(group_);
-  ModeOption(index).setChecked(true);
+  ModeOption(mode).setChecked(true);
 }
 
 void MainWindow::OnOptionToggled(int index, bool checked) {
   // Only the option that has just become selected is a choice; it is stored at once.
-  if (checked) options_.Select(index);
+  if (checked) options_.Select(kEditorModeOptions[static_cast<std::size_t>(index)]);
 }
 
 }  // namespace vexa

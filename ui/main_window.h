@@ -23,8 +23,9 @@ class MainWindow : public QWidget {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  // The option of EditorMode index (0 show, 1 hide, 2 show and pause).
-  QRadioButton& ModeOption(int index) const {
+  // The option of a mode, or of an option index (0 show, 1 hide, 2 show and pause).
+  QRadioButton& ModeOption(EditorMode mode) const { return ModeOption(OptionIndex(mode)); }
+  QRadioButton& ModeOption(std::size_t index) const {
     return *buttons_.at(static_cast<std::size_t>(index));
   }
   QLabel& Picture() const { return *picture_; }
@@ -33,7 +34,7 @@ class MainWindow : public QWidget {
  private:
   void PlaceControls();
   // Checks the option the model selected, without taking it for a choice of the operator.
-  void ShowSelection(int index);
+  void ShowSelection(EditorMode mode);
   void OnOptionToggled(int index, bool checked);
 
   EditorModeOptions& options_;
