@@ -71,7 +71,7 @@ class Win32StandinEditorTest : public testing::Test {
 
 struct KeysCase {
   std::string keys;
-  std::vector<std::string> logged;  // what the editor has logged when the send returns
+  std::vector<std::string> logged;  // what the editor logs for them
 };
 
 TEST_F(Win32StandinEditorTest, EveryNamedKeyReachesTheEditorAsTheKeyItNames) {
