@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -128,6 +130,50 @@ bool WaitUntil(Condition condition, std::chrono::seconds limit) {
   return true;
 }
 
+// Sets the editor mode "Show Winner90 Editor and pause" (HideW90= 2), which keeps the editor
+// open, starts build/vexa 3BRACKET on sample and waits until the editor has saved the program and
+// vexa waits for the editor's end.
+void StartImportThatWaitsForTheEditor(SampleHost& sample, const fs::path& log,
+                                      std::unique_ptr<platform::Process>& vexa) {
+  std::string ini = ReadBytes(sample.ini());
+  ini.replace(ini.find("HideW90= 1"), 10, "HideW90= 2");
+  std::ofstream(sample.ini(), std::ios::binary) << ini;
+  vexa = sample.Start(SampleHost::Built("vexa"), {"3BRACKET"},
+                      {{"STANDIN_EDITOR_LOG", log.string()}, {"STANDIN_EDITOR_FAIL", ""}});
+  ASSERT_NE(vexa, nullptr);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<std::string> lines = Lines(log);
+        return !lines.empty() && lines.back() == "key shift+N";
+      },
+      std::chrono::seconds(60)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// Sends signal_number to process and waits up to 20 seconds for its end: its exit status, or
+// nullopt when the signal could not be sent or the process did not end.
+std::optional<int> SignalAndWait(platform::Process& process, int signal_number) {
+  if (kill(static_cast<pid_t>(process.Id()), signal_number) != 0) return std::nullopt;
+  std::optional<int> status;
+  WaitUntil(
+      [&] {
+        auto waited = process.WaitFor(std::chrono::milliseconds(100));
+        if (waited.ok()) status = waited.value();
+        return status.has_value();
+      },
+      std::chrono::seconds(20));
+  return status;
+}
+
+// The editor is left open, to the operator: the test checks that one runs and closes it.
+void CloseTheEditorLeftOpen(const fs::path& editor_program) {
+  const std::vector<pid_t> editors = ProcessesOf(editor_program);
+  EXPECT_EQ(editors.size(), 1u);
+  for (pid_t editor : editors) kill(editor, SIGTERM);
+  EXPECT_TRUE(
+      WaitUntil([&] { return ProcessesOf(editor_program).empty(); }, std::chrono::seconds(10)));
+}
+
 // A signal while vexa waits for the editor's end (the editor mode "Show Winner90 Editor and
 // pause" keeps it open): SIGTERM ends vexa with status 7 and the settings put back; SIGKILL
 // leaves PincoPalla blank with its value kept in [VEXA], which the next start puts back.
@@ -140,24 +186,9 @@ TEST_F(EditorRunEndToEndTest, SignalDuringTheEditorRunLeavesTheSettingsAsTheyWer
   for (int signal_number : {SIGTERM, SIGKILL}) {
     SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGKILL");
     SetUp();  // a fresh copy of the sample host for each signal
-    {
-      std::string ini = ReadBytes(sample_->ini());
-      ini.replace(ini.find("HideW90= 1"), 10, "HideW90= 2");
-      std::ofstream(sample_->ini(), std::ios::binary) << ini;
-    }
     const fs::path editor_program = fs::canonical(host() / "Edigraf.exe");
-    std::unique_ptr<platform::Process> vexa =
-        sample_->Start(SampleHost::Built("vexa"), {"3BRACKET"},
-                       {{"STANDIN_EDITOR_LOG", log().string()}, {"STANDIN_EDITOR_FAIL", ""}});
-    ASSERT_NE(vexa, nullptr);
-    // The program is saved; the editor stays open and vexa waits for its end.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          const std::vector<std::string> lines = Lines(log());
-          return !lines.empty() && lines.back() == "key shift+N";
-        },
-        std::chrono::seconds(60)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::unique_ptr<platform::Process> vexa;
+    ASSERT_NO_FATAL_FAILURE(StartImportThatWaitsForTheEditor(*sample_, log(), vexa));
     // Meanwhile PincoPalla is blank and its value kept in Vexa's own section.
     const std::string during = ReadBytes(sample_->ini());
     EXPECT_NE(during.find("PincoPalla=\r\n"), std::string::npos) << during;
@@ -165,16 +196,8 @@ TEST_F(EditorRunEndToEndTest, SignalDuringTheEditorRunLeavesTheSettingsAsTheyWer
               std::string::npos)
         << during;
 
-    ASSERT_EQ(kill(static_cast<pid_t>(vexa->Id()), signal_number), 0);
-    std::optional<int> status;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          auto waited = vexa->WaitFor(std::chrono::milliseconds(100));
-          if (waited.ok()) status = waited.value();
-          return status.has_value();
-        },
-        std::chrono::seconds(20)));
-
+    const std::optional<int> status = SignalAndWait(*vexa, signal_number);
+    ASSERT_TRUE(status.has_value()) << "vexa did not end on the signal";
     if (signal_number == SIGTERM) {
       EXPECT_EQ(status, 7);
     } else {
@@ -184,12 +207,7 @@ TEST_F(EditorRunEndToEndTest, SignalDuringTheEditorRunLeavesTheSettingsAsTheyWer
       EXPECT_EQ(sample_->Run(SampleHost::Built("vexa"), {"-INIT0"}), 0);
     }
     EXPECT_EQ(ReadBytes(sample_->ini()), settings_after);
-    // The editor is left open, to the operator; the test closes it.
-    const std::vector<pid_t> editors = ProcessesOf(editor_program);
-    EXPECT_EQ(editors.size(), 1u);
-    for (pid_t editor : editors) kill(editor, SIGTERM);
-    EXPECT_TRUE(
-        WaitUntil([&] { return ProcessesOf(editor_program).empty(); }, std::chrono::seconds(10)));
+    CloseTheEditorLeftOpen(editor_program);
   }
 }
 

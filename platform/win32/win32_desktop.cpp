@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/ansi_unicode.h"
+#include "platform/named_key_table.h"
 #include "platform/win32/win32_errors.h"
 
 namespace vexa::platform::win32 {
@@ -29,63 +31,38 @@ struct NamedKey {
   bool extended = false;
 };
 
+// The named keys' virtual-key codes.
+constexpr NamedKeyTable<NamedKey> kNamedKeys{{
+    {Key::kEnter, {VK_RETURN}},
+    {Key::kTab, {VK_TAB}},
+    {Key::kEscape, {VK_ESCAPE}},
+    {Key::kBackspace, {VK_BACK}},
+    {Key::kDelete, {VK_DELETE, true}},
+    {Key::kInsert, {VK_INSERT, true}},
+    {Key::kHome, {VK_HOME, true}},
+    {Key::kEnd, {VK_END, true}},
+    {Key::kPageUp, {VK_PRIOR, true}},
+    {Key::kPageDown, {VK_NEXT, true}},
+    {Key::kLeft, {VK_LEFT, true}},
+    {Key::kRight, {VK_RIGHT, true}},
+    {Key::kUp, {VK_UP, true}},
+    {Key::kDown, {VK_DOWN, true}},
+    {Key::kBreak, {VK_CANCEL, true}},
+    {Key::kCapsLock, {VK_CAPITAL}},
+    {Key::kNumLock, {VK_NUMLOCK, true}},
+    {Key::kScrollLock, {VK_SCROLL}},
+    {Key::kPrintScreen, {VK_SNAPSHOT, true}},
+    {Key::kHelp, {VK_HELP}},
+    {Key::kNumpadAdd, {VK_ADD}},
+    {Key::kNumpadSubtract, {VK_SUBTRACT}},
+    {Key::kNumpadMultiply, {VK_MULTIPLY}},
+    {Key::kNumpadDivide, {VK_DIVIDE, true}},
+}};
+static_assert(IsNamedKeyTable(kNamedKeys), "every named key once, in the order of Key");
+
 NamedKey NamedKeyOf(Key key) {
-  switch (key) {
-    case Key::kEnter:
-      return {VK_RETURN};
-    case Key::kTab:
-      return {VK_TAB};
-    case Key::kEscape:
-      return {VK_ESCAPE};
-    case Key::kBackspace:
-      return {VK_BACK};
-    case Key::kDelete:
-      return {VK_DELETE, true};
-    case Key::kInsert:
-      return {VK_INSERT, true};
-    case Key::kHome:
-      return {VK_HOME, true};
-    case Key::kEnd:
-      return {VK_END, true};
-    case Key::kPageUp:
-      return {VK_PRIOR, true};
-    case Key::kPageDown:
-      return {VK_NEXT, true};
-    case Key::kLeft:
-      return {VK_LEFT, true};
-    case Key::kRight:
-      return {VK_RIGHT, true};
-    case Key::kUp:
-      return {VK_UP, true};
-    case Key::kDown:
-      return {VK_DOWN, true};
-    case Key::kBreak:
-      return {VK_CANCEL, true};
-    case Key::kCapsLock:
-      return {VK_CAPITAL};
-    case Key::kNumLock:
-      return {VK_NUMLOCK, true};
-    case Key::kScrollLock:
-      return {VK_SCROLL};
-    case Key::kPrintScreen:
-      return {VK_SNAPSHOT, true};
-    case Key::kHelp:
-      return {VK_HELP};
-    case Key::kNumpadAdd:
-      return {VK_ADD};
-    case Key::kNumpadSubtract:
-      return {VK_SUBTRACT};
-    case Key::kNumpadMultiply:
-      return {VK_MULTIPLY};
-    case Key::kNumpadDivide:
-      return {VK_DIVIDE, true};
-    case Key::kCharacter:
-      return {};
-    default:
-      break;
-  }
-  const int function = static_cast<int>(key) - static_cast<int>(Key::kF1);
-  if (function >= 0 && function < 16) return {static_cast<WORD>(VK_F1 + function)};
+  if (std::optional<NamedKey> named = NamedKeyCode(kNamedKeys, key)) return *named;
+  if (int number = FunctionKeyNumber(key)) return {static_cast<WORD>(VK_F1 + number - 1)};
   return {};
 }
 

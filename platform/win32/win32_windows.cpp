@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "platform/win32/win32_errors.h"
@@ -89,6 +90,57 @@ BOOL CALLBACK CollectEnabled(HWND window, LPARAM list) {
 
 bool IsOption(const ControlDescription& control) { return control.kind == ControlKind::kOption; }
 
+// How a kind of control is made: its window class and style, whether it shows the description's
+// image (drawn by the window, see State::Draw), takes the title font, or is the button that
+// Enter presses.
+struct ControlClass {
+  ControlKind kind;
+  const char* window_class;
+  DWORD style;
+  bool shows_image = false;
+  bool title_font = false;
+  bool is_default = false;
+};
+
+// Every kind, in the order of ControlKind. An option is an automatic one: a click or an arrow
+// key of the keyboard checks it and clears the others of its group before the click handler
+// runs. The keyboard stops at the group's checked option (the button moves WS_TABSTOP to the
+// option checked), or at its first while none is: ControlStyle gives the first option of each
+// group WS_TABSTOP.
+constexpr ControlClass kControlClasses[] = {
+    {ControlKind::kLabel, "STATIC", SS_LEFT | SS_NOPREFIX},
+    {ControlKind::kCentredLabel, "STATIC", SS_CENTER | SS_NOPREFIX},
+    {ControlKind::kTitleLabel, "STATIC", SS_LEFT | SS_NOPREFIX, false, true},
+    {ControlKind::kButton, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP},
+    {ControlKind::kDefaultButton, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, false, false, true},
+    {ControlKind::kOption, "BUTTON", BS_AUTORADIOBUTTON},
+    {ControlKind::kIcon, "STATIC", SS_OWNERDRAW, true},
+    {ControlKind::kPicture, "STATIC", SS_OWNERDRAW | WS_TABSTOP, true},
+};
+
+constexpr bool InOrderOfKind() {
+  for (std::size_t at = 0; at < std::size(kControlClasses); ++at) {
+    if (static_cast<std::size_t>(kControlClasses[at].kind) != at) return false;
+  }
+  return std::size(kControlClasses) == static_cast<std::size_t>(ControlKind::kPicture) + 1;
+}
+static_assert(InOrderOfKind(), "every kind of control once, in the order of ControlKind");
+
+const ControlClass& ClassOf(ControlKind kind) {
+  return kControlClasses[static_cast<std::size_t>(kind)];
+}
+
+// The style of control index of list: its kind's, visible, and WS_GROUP on every control but
+// an option that follows an option, which joins that option's group.
+DWORD ControlStyle(const std::vector<ControlDescription>& list, std::size_t index) {
+  const ControlDescription& control = list[index];
+  const bool starts_group = !IsOption(control) || index == 0 || !IsOption(list[index - 1]);
+  DWORD style = WS_CHILD | WS_VISIBLE | ClassOf(control.kind).style;
+  if (starts_group) style |= WS_GROUP;
+  if (starts_group && IsOption(control)) style |= WS_TABSTOP;
+  return style;
+}
+
 }  // namespace
 
 struct Window::State {
@@ -151,6 +203,14 @@ struct Window::State {
   // its inside size.
   void Build() {
     SetWindowTextA(window, description.caption.c_str());
+    MakeFontsAndIcons();
+    SizeToInside();
+    for (std::size_t index = 0; index < description.controls.size(); ++index) {
+      AddControl(index);
+    }
+  }
+
+  void MakeFontsAndIcons() {
     HDC screen = GetDC(nullptr);
     control_font = MakeFont(description.control_font, screen);
     title_font = MakeFont(description.title_font, screen);
@@ -159,66 +219,33 @@ struct Window::State {
     if (description.small_icon) small_icon = MakeIcon(*description.small_icon);
     if (big_icon != nullptr) SendMessageA(window, WM_SETICON, ICON_BIG, LPARAM(big_icon));
     if (small_icon != nullptr) SendMessageA(window, WM_SETICON, ICON_SMALL, LPARAM(small_icon));
+  }
 
+  // Gives the window the outer size whose inside is the description's.
+  void SizeToInside() {
     RECT outer{0, 0, description.inside.width, description.inside.height};
     AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
     SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 
-    const auto& list = description.controls;
-    for (std::size_t index = 0; index < list.size(); ++index) {
-      const ControlDescription& control = list[index];
-      const bool starts_group = !IsOption(control) || index == 0 || !IsOption(list[index - 1]);
-      DWORD style = WS_CHILD | WS_VISIBLE | (starts_group ? WS_GROUP : 0u);
-      const char* window_class = "STATIC";
-      switch (control.kind) {
-        case ControlKind::kLabel:
-        case ControlKind::kTitleLabel:
-          style |= SS_LEFT | SS_NOPREFIX;
-          break;
-        case ControlKind::kCentredLabel:
-          style |= SS_CENTER | SS_NOPREFIX;
-          break;
-        case ControlKind::kButton:
-          window_class = "BUTTON";
-          style |= BS_PUSHBUTTON | WS_TABSTOP;
-          break;
-        case ControlKind::kDefaultButton:
-          window_class = "BUTTON";
-          style |= BS_DEFPUSHBUTTON | WS_TABSTOP;
-          break;
-        case ControlKind::kOption:
-          // An automatic option: a click or an arrow key of the keyboard checks it and clears
-          // the others of its group before the click handler runs. The keyboard stops at the
-          // group's checked option (the button moves WS_TABSTOP to the option checked), or at
-          // its first while none is.
-          window_class = "BUTTON";
-          style |= BS_AUTORADIOBUTTON | (starts_group ? WS_TABSTOP : 0u);
-          break;
-        case ControlKind::kIcon:
-          style |= SS_OWNERDRAW;
-          break;
-        case ControlKind::kPicture:
-          style |= SS_OWNERDRAW | WS_TABSTOP;
-          break;
-      }
-      HWND child =
-          CreateWindowExA(0, window_class, control.text.c_str(), style, control.place.left,
-                          control.place.top, control.place.width, control.place.height, window,
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(index))),
-                          GetModuleHandleA(nullptr), nullptr);
-      controls.push_back(child);
-      images.push_back(control.kind == ControlKind::kIcon || control.kind == ControlKind::kPicture
-                           ? MakeIcon(control.image)
-                           : nullptr);
-      if (child == nullptr) continue;
-      HFONT font = control.kind == ControlKind::kTitleLabel ? title_font : control_font;
-      if (font != nullptr) SendMessageA(child, WM_SETFONT, WPARAM(font), FALSE);
-      if (control.kind == ControlKind::kDefaultButton) {
-        SendMessageA(window, DM_SETDEFID, WPARAM(ControlId(index)), 0);
-      }
-    }
+  // Makes control index as its kind says, with its image and font. A control that cannot be
+  // made stays in the list as nullptr (Make reports it).
+  void AddControl(std::size_t index) {
+    const ControlDescription& control = description.controls[index];
+    const ControlClass& made = ClassOf(control.kind);
+    HWND child = CreateWindowExA(
+        0, made.window_class, control.text.c_str(), ControlStyle(description.controls, index),
+        control.place.left, control.place.top, control.place.width, control.place.height, window,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(index))), GetModuleHandleA(nullptr),
+        nullptr);
+    controls.push_back(child);
+    images.push_back(made.shows_image ? MakeIcon(control.image) : nullptr);
+    if (child == nullptr) return;
+    HFONT font = made.title_font ? title_font : control_font;
+    if (font != nullptr) SendMessageA(child, WM_SETFONT, WPARAM(font), FALSE);
+    if (made.is_default) SendMessageA(window, DM_SETDEFID, WPARAM(ControlId(index)), 0);
   }
 
   INT_PTR OnCommand(int id, int code) {

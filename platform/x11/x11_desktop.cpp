@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/ansi_unicode.h"
+#include "platform/named_key_table.h"
 
 // Xlib's headers define macros that clash with our names; they come last and are tidied up.
 #include <X11/Xatom.h>
@@ -31,61 +32,39 @@ constexpr int kSettleMs = 50;  // for a window that does not answer pings
 // handler exits on any error).
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+// The keysyms of the named keys.
+constexpr NamedKeyTable<KeySym> kNamedKeySyms{{
+    {Key::kEnter, XK_Return},
+    {Key::kTab, XK_Tab},
+    {Key::kEscape, XK_Escape},
+    {Key::kBackspace, XK_BackSpace},
+    {Key::kDelete, XK_Delete},
+    {Key::kInsert, XK_Insert},
+    {Key::kHome, XK_Home},
+    {Key::kEnd, XK_End},
+    {Key::kPageUp, XK_Prior},
+    {Key::kPageDown, XK_Next},
+    {Key::kLeft, XK_Left},
+    {Key::kRight, XK_Right},
+    {Key::kUp, XK_Up},
+    {Key::kDown, XK_Down},
+    {Key::kBreak, XK_Break},
+    {Key::kCapsLock, XK_Caps_Lock},
+    {Key::kNumLock, XK_Num_Lock},
+    {Key::kScrollLock, XK_Scroll_Lock},
+    {Key::kPrintScreen, XK_Print},
+    {Key::kHelp, XK_Help},
+    {Key::kNumpadAdd, XK_KP_Add},
+    {Key::kNumpadSubtract, XK_KP_Subtract},
+    {Key::kNumpadMultiply, XK_KP_Multiply},
+    {Key::kNumpadDivide, XK_KP_Divide},
+}};
+static_assert(IsNamedKeyTable(kNamedKeySyms), "every named key once, in the order of Key");
+
 KeySym NamedKeySym(Key key) {
-  switch (key) {
-    case Key::kEnter:
-      return XK_Return;
-    case Key::kTab:
-      return XK_Tab;
-    case Key::kEscape:
-      return XK_Escape;
-    case Key::kBackspace:
-      return XK_BackSpace;
-    case Key::kDelete:
-      return XK_Delete;
-    case Key::kInsert:
-      return XK_Insert;
-    case Key::kHome:
-      return XK_Home;
-    case Key::kEnd:
-      return XK_End;
-    case Key::kPageUp:
-      return XK_Prior;
-    case Key::kPageDown:
-      return XK_Next;
-    case Key::kLeft:
-      return XK_Left;
-    case Key::kRight:
-      return XK_Right;
-    case Key::kUp:
-      return XK_Up;
-    case Key::kDown:
-      return XK_Down;
-    case Key::kBreak:
-      return XK_Break;
-    case Key::kCapsLock:
-      return XK_Caps_Lock;
-    case Key::kNumLock:
-      return XK_Num_Lock;
-    case Key::kScrollLock:
-      return XK_Scroll_Lock;
-    case Key::kPrintScreen:
-      return XK_Print;
-    case Key::kHelp:
-      return XK_Help;
-    case Key::kNumpadAdd:
-      return XK_KP_Add;
-    case Key::kNumpadSubtract:
-      return XK_KP_Subtract;
-    case Key::kNumpadMultiply:
-      return XK_KP_Multiply;
-    case Key::kNumpadDivide:
-      return XK_KP_Divide;
-    case Key::kCharacter:
-      return NoSymbol;
-    default:
-      return XK_F1 + (static_cast<int>(key) - static_cast<int>(Key::kF1));
-  }
+  if (std::optional<KeySym> sym = NamedKeyCode(kNamedKeySyms, key)) return *sym;
+  if (int number = FunctionKeyNumber(key)) return XK_F1 + (number - 1);
+  return NoSymbol;
 }
 
 // Latin-1 characters have keysyms equal to their code points; the rest of Unicode is

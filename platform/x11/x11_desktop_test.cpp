@@ -81,6 +81,15 @@ TEST_F(X11DesktopTest, KeysSentWithWaitAreHandledInOrderWhenTheCallReturns) {
       {"{ENTER}~\r", {"key Return", "key Return", "key Return"}},
       {"{+}{%}", {"key shift++", "key shift+%"}},
       {"{F5}{HOME}{DEL}", {"key F5", "key Home", "key Delete"}},
+      // Every other named key the editor sees, as its keysym: Caps Lock and Num Lock are
+      // modifiers to it, and Break lies on the Pause key with a modifier that depends on the
+      // keyboard map. Scroll Lock goes twice, so that it ends as it was.
+      {"{ESC}{BACKSPACE}{INS}{END}{PGUP}{PGDN}{LEFT}{RIGHT}{UP}{DOWN}",
+       {"key Escape", "key BackSpace", "key Insert", "key End", "key Prior", "key Next", "key Left",
+        "key Right", "key Up", "key Down"}},
+      {"{HELP}{PRTSC}{SCROLLLOCK 2}{ADD}{SUBTRACT}{MULTIPLY}{DIVIDE}{F1}{F12}{F16}",
+       {"key Help", "key Print", "key Scroll_Lock", "key Scroll_Lock", "key KP_Add",
+        "key KP_Subtract", "key KP_Multiply", "key KP_Divide", "key F1", "key F12", "key F16"}},
       {"\xe9\xc4", {"key \xc3\xa9", "key \xc3\x84"}},  // typed on a borrowed key
       {"{x 3}", {"key x", "key x", "key x"}},
       {std::string(40, 'z'), std::vector<std::string>(40, "key z")},

@@ -23,9 +23,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -86,84 +88,57 @@ std::string CharacterOf(UINT vk, UINT scan, bool shift) {
   return text;
 }
 
-// The X11 name of a key that types no character.
+// The X11 names of the keys that type no character (besides the function keys).
+struct VirtualKeyName {
+  UINT vk;
+  const char* name;
+};
+constexpr VirtualKeyName kKeyNames[] = {
+    {VK_RETURN, "Return"},
+    {VK_TAB, "Tab"},
+    {VK_ESCAPE, "Escape"},
+    {VK_BACK, "BackSpace"},
+    {VK_DELETE, "Delete"},
+    {VK_INSERT, "Insert"},
+    {VK_HOME, "Home"},
+    {VK_END, "End"},
+    {VK_PRIOR, "Prior"},
+    {VK_NEXT, "Next"},
+    {VK_LEFT, "Left"},
+    {VK_RIGHT, "Right"},
+    {VK_UP, "Up"},
+    {VK_DOWN, "Down"},
+    {VK_SPACE, "space"},
+    {VK_CANCEL, "Break"},
+    {VK_PAUSE, "Pause"},
+    {VK_CAPITAL, "Caps_Lock"},
+    {VK_NUMLOCK, "Num_Lock"},
+    {VK_SCROLL, "Scroll_Lock"},
+    {VK_SNAPSHOT, "Print"},
+    {VK_HELP, "Help"},
+    {VK_ADD, "KP_Add"},
+    {VK_SUBTRACT, "KP_Subtract"},
+    {VK_MULTIPLY, "KP_Multiply"},
+    {VK_DIVIDE, "KP_Divide"},
+};
+
+// The keys that only modify others: the editor logs them with the key they modify.
+constexpr UINT kModifierKeys[] = {VK_SHIFT,    VK_LSHIFT,   VK_RSHIFT, VK_CONTROL,
+                                  VK_LCONTROL, VK_RCONTROL, VK_MENU,   VK_LMENU,
+                                  VK_RMENU,    VK_LWIN,     VK_RWIN};
+
+// The X11 name of a key that types no character; "?" for one it does not know.
 std::string KeyName(UINT vk) {
   if (vk >= VK_F1 && vk <= VK_F24) return "F" + std::to_string(vk - VK_F1 + 1);
-  switch (vk) {
-    case VK_RETURN:
-      return "Return";
-    case VK_TAB:
-      return "Tab";
-    case VK_ESCAPE:
-      return "Escape";
-    case VK_BACK:
-      return "BackSpace";
-    case VK_DELETE:
-      return "Delete";
-    case VK_INSERT:
-      return "Insert";
-    case VK_HOME:
-      return "Home";
-    case VK_END:
-      return "End";
-    case VK_PRIOR:
-      return "Prior";
-    case VK_NEXT:
-      return "Next";
-    case VK_LEFT:
-      return "Left";
-    case VK_RIGHT:
-      return "Right";
-    case VK_UP:
-      return "Up";
-    case VK_DOWN:
-      return "Down";
-    case VK_SPACE:
-      return "space";
-    case VK_CANCEL:
-      return "Break";
-    case VK_PAUSE:
-      return "Pause";
-    case VK_CAPITAL:
-      return "Caps_Lock";
-    case VK_NUMLOCK:
-      return "Num_Lock";
-    case VK_SCROLL:
-      return "Scroll_Lock";
-    case VK_SNAPSHOT:
-      return "Print";
-    case VK_HELP:
-      return "Help";
-    case VK_ADD:
-      return "KP_Add";
-    case VK_SUBTRACT:
-      return "KP_Subtract";
-    case VK_MULTIPLY:
-      return "KP_Multiply";
-    case VK_DIVIDE:
-      return "KP_Divide";
-    default:
-      return "?";
+  for (const VirtualKeyName& key : kKeyNames) {
+    if (key.vk == vk) return key.name;
   }
+  return "?";
 }
 
 bool IsModifierKey(UINT vk) {
-  switch (vk) {
-    case VK_SHIFT:
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-    case VK_CONTROL:
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-    case VK_MENU:
-    case VK_LMENU:
-    case VK_RMENU:
-    case VK_LWIN:
-    case VK_RWIN:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(kModifierKeys), std::end(kModifierKeys), vk) !=
+         std::end(kModifierKeys);
 }
 
 void SetTitle(const std::string& title) {
