@@ -238,11 +238,17 @@ TEST_F(Win32WindowsTest, EnterAndEscapeCloseTheAboutBoxOtherKeysDoNot) {
     ASSERT_TRUE(about.ok());
     win32::Window& box = **about;
     bool still_open = false;
+    int looks = 0;
     Poll([&] {
       if (!box.IsShown()) return false;
       box.PressKey(c.key);
       Poll([&] {  // after the key was handled
         still_open = box.IsOpen();
+        ++looks;
+        // A closing key may take a moment to be handled on a busy machine; a key that must not
+        // close the box is given a moment too before it counts as having left it open.
+        const bool settled = c.closes ? !still_open || looks >= 50 : looks >= 10;
+        if (!settled) return false;
         box.Close();
         return true;
       });
