@@ -39,6 +39,7 @@ ErrorKind KindOfWindowsError(std::uint32_t code) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:  // ReplaceFile: the old file is held open
     case ERROR_WRITE_PROTECT:
     case ERROR_PRIVILEGE_NOT_HELD:
       return ErrorKind::kAccessDenied;

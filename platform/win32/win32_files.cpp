@@ -64,6 +64,50 @@ class Handle {
   HANDLE handle_;
 };
 
+// Whether a call failed because another program holds the file: it opened the file without
+// sharing what this call asks (ERROR_SHARING_VIOLATION), or locked a range of it
+// (ERROR_LOCK_VIOLATION), or has it open so that ReplaceFileA cannot remove it
+// (ERROR_UNABLE_TO_REMOVE_REPLACED, both files keeping their names).
+bool HeldByAnother(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+         code == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// The one place where a file that another program holds is waited for, for one operation on
+// it: after a call that failed, Again() tells whether to make it again (after a pause of
+// kHeldFilePause), while the call failed because the file is held and the wait, counted from
+// the first such failure, is not over. GetLastError() stays that of the failed call, so that
+// a call that is not made again fails as it would have at once:
+//   while (!Call() && held.Again()) {}
+class WhileHeld {
+ public:
+  explicit WhileHeld(std::chrono::milliseconds wait)
+      : wait_ms_(static_cast<DWORD>(
+            std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 0x7FFFFFFF))) {}
+
+  bool Again() {
+    const DWORD code = GetLastError();
+    if (!HeldByAnother(code)) return false;
+    // GetTickCount is in every Windows; its wrap after 49 days falls out of the unsigned
+    // difference.
+    const DWORD now = GetTickCount();
+    if (!waiting_) {
+      waiting_ = true;
+      first_failure_ = now;
+    }
+    if (now - first_failure_ >= wait_ms_) return false;
+    ::Sleep(std::min<DWORD>(kHeldFilePause, wait_ms_ - (now - first_failure_)));
+    SetLastError(code);
+    return true;
+  }
+
+ private:
+  static constexpr DWORD kHeldFilePause = 50;  // ms between two tries
+  DWORD wait_ms_;
+  bool waiting_ = false;
+  DWORD first_failure_ = 0;
+};
+
 // Only a file on a disk is read or written as a file: a named pipe, a console or another
 // device (CON, NUL, COM1, \\.\pipe\x) is refused before anything waits on it, as a folder
 // is.
@@ -74,9 +118,10 @@ Status RequireDiskFile(const Handle& file, const std::string& path) {
   return {};
 }
 
-// Reads up to out.size() bytes at the current position (offset == nullptr) or at an offset.
+// Reads up to out.size() bytes at the current position (offset == nullptr) or at an offset;
+// a range that another program has locked is waited for (a failed read moves no position).
 Result<std::size_t> ReadSome(HANDLE file, std::span<char> out, const std::uint64_t* offset,
-                             const std::string& path) {
+                             const std::string& path, WhileHeld& held) {
   OVERLAPPED at{};
   if (offset != nullptr) {
     at.Offset = static_cast<DWORD>(*offset);
@@ -84,7 +129,8 @@ Result<std::size_t> ReadSome(HANDLE file, std::span<char> out, const std::uint64
   }
   DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(out.size(), 1u << 30));
   DWORD got = 0;
-  if (!::ReadFile(file, out.data(), wanted, &got, offset != nullptr ? &at : nullptr)) {
+  while (!::ReadFile(file, out.data(), wanted, &got, offset != nullptr ? &at : nullptr)) {
+    if (held.Again()) continue;
     if (GetLastError() == ERROR_HANDLE_EOF) return std::size_t{0};
     return LastError(path);
   }
@@ -113,46 +159,49 @@ Status WriteAll(HANDLE file, std::span<const char> data, const std::uint64_t* of
 
 class Win32InputFile : public InputFile {
  public:
-  Win32InputFile(Handle file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
+  Win32InputFile(Handle file, std::string path, std::chrono::milliseconds held_wait)
+      : file_(std::move(file)), path_(std::move(path)), held_wait_(held_wait) {}
 
   Result<std::size_t> Read(std::span<char> out) override {
-    return ReadSome(file_.get(), out, nullptr, path_);
+    WhileHeld held(held_wait_);
+    return ReadSome(file_.get(), out, nullptr, path_, held);
   }
 
  private:
   Handle file_;
   std::string path_;
+  std::chrono::milliseconds held_wait_;
 };
 
 class Win32RecordFile : public RecordFile {
  public:
-  Win32RecordFile(Handle file, std::string path, std::uint64_t size)
-      : file_(std::move(file)), path_(std::move(path)), size_(size) {}
+  Win32RecordFile(Handle file, std::string path, std::uint64_t size,
+                  std::chrono::milliseconds held_wait)
+      : file_(std::move(file)), path_(std::move(path)), size_(size), held_wait_(held_wait) {}
   ~Win32RecordFile() override { (void)Close(); }
 
   std::uint64_t Size() const override { return size_; }
 
   // LockFileEx of the whole file, exclusive and failing at once while another handle holds a
-  // part of it, retried every 50 ms until the wait is over. Windows releases the lock when the
-  // handle is closed, also when the process ends.
+  // part of it, tried again as for a held file until the wait is over. Windows releases the
+  // lock when the handle is closed, also when the process ends.
   Status LockExclusive(std::chrono::milliseconds wait) override {
     if (!file_.valid()) return WindowsError(ERROR_INVALID_HANDLE, path_);
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(wait.count());
+    WhileHeld held(wait);
     while (true) {
       OVERLAPPED whole{};
       if (LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                      MAXDWORD, &whole)) {
         break;
       }
+      // A lock that cannot be had at once on a handle opened for overlapped use is reported as
+      // pending; this handle is not, but such a report means the same.
+      if (GetLastError() == ERROR_IO_PENDING) SetLastError(ERROR_LOCK_VIOLATION);
+      if (held.Again()) continue;
       const DWORD code = GetLastError();
-      if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
-        return WindowsError(code, path_);
-      }
-      if (GetTickCount64() >= deadline) {
-        return Error{ErrorKind::kAccessDenied,
-                     "another program holds the file locked (" + path_ + ")"};
-      }
-      ::Sleep(50);
+      if (code != ERROR_LOCK_VIOLATION) return WindowsError(code, path_);
+      return Error{ErrorKind::kAccessDenied,
+                   "another program holds the file locked (" + path_ + ")"};
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file_.get(), &size)) return LastError(path_);
@@ -221,7 +270,8 @@ class Win32RecordFile : public RecordFile {
   Status ReadAt(std::uint64_t offset, std::span<char> out) {
     for (std::size_t done = 0; done < out.size();) {
       std::uint64_t at = offset + done;
-      Result<std::size_t> got = ReadSome(file_.get(), out.subspan(done), &at, path_);
+      WhileHeld held(held_wait_);
+      Result<std::size_t> got = ReadSome(file_.get(), out.subspan(done), &at, path_, held);
       if (!got.ok()) return got.error();
       if (*got == 0) return Error{ErrorKind::kIo, "read past the end of the file"};
       done += *got;
@@ -239,6 +289,7 @@ class Win32RecordFile : public RecordFile {
   Handle file_;
   std::string path_;
   std::uint64_t size_;
+  std::chrono::milliseconds held_wait_;
   std::vector<char> page_;    // one page, for the moves
   std::vector<char> window_;  // the bytes a move has read ahead
 };
@@ -249,17 +300,28 @@ Result<std::uint64_t> SizeOf(const Handle& file, const std::string& path) {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-Result<Handle> OpenForReading(const std::string& path) {
-  Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                          nullptr));
+// CreateFileA, made again while another program holds the file; an invalid handle (with
+// GetLastError) when it failed.
+Handle OpenFile(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
+                WhileHeld& held) {
+  while (true) {
+    Handle file(CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            disposition, flags, nullptr));
+    if (file.valid() || !held.Again()) return file;
+  }
+}
+
+Result<Handle> OpenForReading(const std::string& path, WhileHeld& held) {
+  Handle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, held);
   if (!file.valid()) return OpenError(path);
   if (Status disk = RequireDiskFile(file, path); !disk.ok()) return disk.error();
   return file;
 }
 
-Result<std::string> ReadWhole(const std::string& path) {
-  Result<Handle> file = OpenForReading(path);
+Result<std::string> ReadWhole(const std::string& path, std::chrono::milliseconds held_wait) {
+  WhileHeld held(held_wait);
+  Result<Handle> file = OpenForReading(path, held);
   if (!file.ok()) return file.error();
   Result<std::uint64_t> size = SizeOf(*file, path);
   if (!size.ok()) return size.error();
@@ -270,7 +332,7 @@ Result<std::string> ReadWhole(const std::string& path) {
   content.reserve(static_cast<std::size_t>(*size));
   char block[65536];
   while (true) {
-    Result<std::size_t> got = ReadSome(file->get(), block, nullptr, path);
+    Result<std::size_t> got = ReadSome(file->get(), block, nullptr, path, held);
     if (!got.ok()) return got.error();
     if (*got == 0) return content;
     content.append(block, *got);
@@ -335,7 +397,86 @@ void RemoveStaleTemporaries(const std::string& path) {
   FindClose(search);
 }
 
-Status ReplaceFileWhole(const std::string& path, std::string_view content) {
+// Waits while another program has path open in a way that keeps it from being replaced: without
+// sharing its deletion (or, for ReplaceFileA, its reading). The probe asks for the access that
+// the replacement asks of the old file. The replacement itself would fail all the same, but
+// not always in words that tell a held file apart: a rename over a file that is open reports
+// only "Access is denied", as it does for a file this user may not replace; and Wine's
+// ReplaceFile leaves a file of its own beside the old one at each failure. False
+// (GetLastError) when the file is still held after the wait; true otherwise, also when the
+// probe fails for another reason, which the replacement then reports in its own terms.
+bool WaitUntilReplaceable(const std::string& path, DWORD access, WhileHeld& held) {
+  while (true) {
+    Handle probe(CreateFileA(path.c_str(), access,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (probe.valid()) return true;
+    if (held.Again()) continue;
+    return !HeldByAnother(GetLastError());
+  }
+}
+
+// Renames the written file over path, or to path where there is none: one directory entry
+// replaced in one step, written through to the disk before it returns.
+Status MoveInPlace(const std::string& temporary, const std::string& path, WhileHeld& held) {
+  while (true) {
+    if (!WaitUntilReplaceable(path, DELETE | SYNCHRONIZE, held)) return LastError(path);
+    if (MoveFileExA(temporary.c_str(), path.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    if (!held.Again()) return LastError(path);
+  }
+}
+
+// Puts the written file (temporary, beside path) in path's place. ReplaceFileA keeps the old
+// file's security descriptor, attributes, creation time, short name and streams, which a
+// rename of the new file would lose; it has no write-through (REPLACEFILE_WRITE_THROUGH is
+// documented as unsupported), but the new content is on the disk already. Merge errors (an
+// access list this user may not read) do not stop it: the content is what must be replaced.
+// Where ReplaceFileA refuses for a reason it cannot handle, MoveInPlace renames instead:
+//  - ERROR_FILE_NOT_FOUND: there is no file to replace yet;
+//  - ERROR_UNABLE_TO_MOVE_REPLACEMENT: it removed the old file but could not rename the new
+//    one, which is still under its temporary name;
+//  - ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED, ERROR_CALL_NOT_IMPLEMENTED: the file system
+//    (a network share, an emulation of Windows) does not support it.
+// A held file is waited for as for the other calls. keep_temporary is set when the old file
+// is gone and the rename failed: the temporary file then holds the only copy of the content.
+Status PutInPlace(const std::string& temporary, const std::string& path, WhileHeld& held,
+                  bool& keep_temporary) {
+  while (true) {
+    if (!WaitUntilReplaceable(path, GENERIC_READ | DELETE | SYNCHRONIZE, held)) {
+      return LastError(path);
+    }
+    if (ReplaceFileA(path.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr)) {
+      return {};
+    }
+    const DWORD code = GetLastError();
+    switch (code) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_INVALID_FUNCTION:
+      case ERROR_NOT_SUPPORTED:
+      case ERROR_CALL_NOT_IMPLEMENTED:
+        return MoveInPlace(temporary, path, held);
+      case ERROR_UNABLE_TO_MOVE_REPLACEMENT: {
+        Status moved = MoveInPlace(temporary, path, held);
+        if (!moved.ok() && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+          keep_temporary = true;
+          Error error = moved.error();
+          error.reason += "; the new content is kept in " + temporary;
+          return error;
+        }
+        return moved;
+      }
+      default:
+        if (!held.Again()) return WindowsError(code, path);
+    }
+  }
+}
+
+Status ReplaceFileWhole(const std::string& path, std::string_view content,
+                        std::chrono::milliseconds held_wait, ReplaceWay way) {
   DWORD old_attributes = GetFileAttributesA(path.c_str());
   if (old_attributes != INVALID_FILE_ATTRIBUTES) {
     if ((old_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -345,7 +486,8 @@ Status ReplaceFileWhole(const std::string& path, std::string_view content) {
     if ((old_attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       return Error{ErrorKind::kAccessDenied, "the file is read-only (" + path + ")"};
     }
-    // Only a file on a disk is replaced, never a device that answers to the name.
+    // Only a file on a disk is replaced, never a device that answers to the name. Opening
+    // for no access at all is not stopped by another program holding the file.
     Handle old_file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (old_file.valid()) {
@@ -360,63 +502,78 @@ Status ReplaceFileWhole(const std::string& path, std::string_view content) {
       WriteAll(file.get(), std::span<const char>(content.data(), content.size()), nullptr, path);
   if (status.ok() && !FlushFileBuffers(file.get())) status = LastError(path);
   if (status.ok() && !file.Close()) status = LastError(path);
+  // For a rename: ReplaceFileA carries the attributes over itself.
   if (status.ok() && old_attributes != INVALID_FILE_ATTRIBUTES) {
     const DWORD kept =
         old_attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     if (kept != 0) (void)SetFileAttributesA(temporary.c_str(), kept);
   }
-  if (status.ok() && !MoveFileExA(temporary.c_str(), path.c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    status = LastError(path);
+  bool keep_temporary = false;
+  if (status.ok()) {
+    WhileHeld held(held_wait);
+    status = way == ReplaceWay::kReplaceFile ? PutInPlace(temporary, path, held, keep_temporary)
+                                             : MoveInPlace(temporary, path, held);
   }
   if (!status.ok()) {
     if (file.valid()) file.Close();
-    DeleteFileA(temporary.c_str());
+    if (!keep_temporary) DeleteFileA(temporary.c_str());
   }
   return status;
 }
 
+// Whether this program runs under Wine, which Windows programs can tell by the function its
+// ntdll has for it.
+bool RunsUnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // Shared for reading and writing, so that a second import opens the index too and then waits
 // for the first one's lock (LockExclusive), rather than failing at the open.
-Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path) {
-  Handle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path,
+                                                std::chrono::milliseconds held_wait) {
+  WhileHeld held(held_wait);
+  Handle file =
+      OpenFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, held);
   if (!file.valid()) return OpenError(path);
   if (Status disk = RequireDiskFile(file, path); !disk.ok()) return disk.error();
   Result<std::uint64_t> size = SizeOf(file, path);
   if (!size.ok()) return size.error();
   return std::unique_ptr<RecordFile>(
-      std::make_unique<Win32RecordFile>(std::move(file), path, *size));
+      std::make_unique<Win32RecordFile>(std::move(file), path, *size, held_wait));
 }
 
 class Win32FileSystem : public FileSystem {
  public:
+  Win32FileSystem(std::chrono::milliseconds held_wait, ReplaceWay way)
+      : held_wait_(held_wait), way_(way) {}
+
   Result<std::string> ReadFile(std::string_view path) override {
     Result<std::string> system_path = SystemPath(path);
     if (!system_path.ok()) return system_path.error();
-    return ReadWhole(*system_path);
+    return ReadWhole(*system_path, held_wait_);
   }
 
   Status ReplaceWhole(std::string_view path, std::string_view content) override {
     Result<std::string> system_path = SystemPath(path);
     if (!system_path.ok()) return system_path.error();
-    return ReplaceFileWhole(*system_path, content);
+    return ReplaceFileWhole(*system_path, content, held_wait_, way_);
   }
 
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override {
     Result<std::string> system_path = SystemPath(path);
     if (!system_path.ok()) return system_path.error();
-    Result<Handle> file = OpenForReading(*system_path);
+    WhileHeld held(held_wait_);
+    Result<Handle> file = OpenForReading(*system_path, held);
     if (!file.ok()) return file.error();
     return std::unique_ptr<InputFile>(
-        std::make_unique<Win32InputFile>(std::move(file.value()), *system_path));
+        std::make_unique<Win32InputFile>(std::move(file.value()), *system_path, held_wait_));
   }
 
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override {
     Result<std::string> system_path = SystemPath(path);
     if (!system_path.ok()) return system_path.error();
-    return OpenRecords(*system_path);
+    return OpenRecords(*system_path, held_wait_);
   }
 
   bool IsFile(std::string_view path) override {
@@ -426,10 +583,20 @@ class Win32FileSystem : public FileSystem {
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   }
+
+ private:
+  std::chrono::milliseconds held_wait_;
+  ReplaceWay way_;  // kReplaceFile or kRename
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> MakeWin32FileSystem() { return std::make_unique<Win32FileSystem>(); }
+std::unique_ptr<FileSystem> MakeWin32FileSystem(std::chrono::milliseconds held_file_wait,
+                                                ReplaceWay way) {
+  if (way == ReplaceWay::kForThisSystem) {
+    way = RunsUnderWine() ? ReplaceWay::kRename : ReplaceWay::kReplaceFile;
+  }
+  return std::make_unique<Win32FileSystem>(held_file_wait, way);
+}
 
 }  // namespace vexa::platform::win32

@@ -6,22 +6,50 @@
 // that Windows cannot take (empty, with a zero byte, longer than MAX_PATH) fails with a clear
 // error before any call.
 //
+// - A file that another program holds for a moment (the host, a virus scanner or a backup agent
+//   that opened it without sharing it, or locked a range of it) is waited for: a call that
+//   fails with a sharing or lock violation is tried again every 50 ms, up to a wait of
+//   kHeldFileWait from its first such failure, and then fails as it would at once. That holds
+//   for reading a file, opening an input or record file, and replacing a file whole.
 // - ReplaceWhole writes the new content to a fresh file beside the old one, flushes it to the
-//   disk (FlushFileBuffers) and renames it over the old one with MoveFileExA
-//   (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH), which replaces the directory entry
-//   in one step; the old file's hidden, system and archive attributes carry over. On any
-//   failure the fresh file is removed and the old one is untouched.
+//   disk (FlushFileBuffers) and puts it in the old one's place with ReplaceFileA, which keeps
+//   what belongs to the file rather than to its content: its security descriptor, attributes,
+//   creation time, short name and other streams. Where ReplaceFileA cannot do it (no old file
+//   yet, a file system that lacks it) and under Wine (see ReplaceWay), the fresh file is
+//   renamed over the old one with MoveFileExA (MOVEFILE_REPLACE_EXISTING |
+//   MOVEFILE_WRITE_THROUGH), which replaces the directory entry in one step; the old file's
+//   hidden, system and archive attributes carry over. On any failure the fresh file is removed
+//   and the old one is untouched.
 // - Record files are read and written with ReadFile/WriteFile at explicit offsets (no mapping,
 //   which would keep the file from being shortened or replaced while open); MoveUp copies a
 //   memory page at a time from the end downwards, so wherever it stops every record is whole
 //   at its old place or at its new one.
 
+#include <chrono>
 #include <memory>
 
 #include "platform/files.h"
 
 namespace vexa::platform::win32 {
 
-std::unique_ptr<FileSystem> MakeWin32FileSystem();
+// How long a file that another program holds is waited for before the call fails: as long as
+// an import waits for another one's lock of the index.
+inline constexpr std::chrono::milliseconds kHeldFileWait{10000};
+
+// How ReplaceWhole puts the fresh file in the old one's place.
+enum class ReplaceWay {
+  // ReplaceFileA on Windows; the rename under Wine, whose ReplaceFile moves the old file away
+  // and then the new one in (for a moment there is no file at all), keeps nothing of the old
+  // file but its content, and leaves a file of its own beside it when it fails.
+  kForThisSystem,
+  kReplaceFile,  // ReplaceFileA, falling back to the rename where it cannot replace
+  kRename,       // MoveFileExA only
+};
+
+// The files of this machine; held_file_wait replaces kHeldFileWait and way the choice for
+// this system (tests wait less, and try either way).
+std::unique_ptr<FileSystem> MakeWin32FileSystem(
+    std::chrono::milliseconds held_file_wait = kHeldFileWait,
+    ReplaceWay way = ReplaceWay::kForThisSystem);
 
 }  // namespace vexa::platform::win32

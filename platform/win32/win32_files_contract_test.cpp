@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "platform/files_contract.h"
 #include "platform/win32/scratch_folder_for_tests.h"
@@ -15,6 +17,8 @@ namespace {
 
 class Win32FilesUnderTest : public FilesUnderTest {
  public:
+  explicit Win32FilesUnderTest(win32::ReplaceWay way)
+      : files_(win32::MakeWin32FileSystem(win32::kHeldFileWait, way)) {}
   FileSystem& files() override { return *files_; }
   std::string Path(std::string_view relative) override {
     std::string path = scratch_ / std::string(relative);
@@ -27,15 +31,22 @@ class Win32FilesUnderTest : public FilesUnderTest {
 
  private:
   win32::ScratchFolder scratch_;
-  std::unique_ptr<FileSystem> files_ = win32::MakeWin32FileSystem();
+  std::unique_ptr<FileSystem> files_;
 };
 
+FilesBackend Win32Files(std::string name, win32::ReplaceWay way) {
+  return FilesBackend{
+      std::move(name), [way] {
+        return std::unique_ptr<FilesUnderTest>(std::make_unique<Win32FilesUnderTest>(way));
+      }};
+}
+
+// As this system replaces files, and each way of replacing them on its own.
 INSTANTIATE_TEST_SUITE_P(Win32, FilesContractTest,
-                         ::testing::Values(FilesBackend{
-                             "win32", [] {
-                               return std::unique_ptr<FilesUnderTest>(
-                                   std::make_unique<Win32FilesUnderTest>());
-                             }}));
+                         ::testing::Values(Win32Files("win32", win32::ReplaceWay::kForThisSystem),
+                                           Win32Files("win32_replace_file",
+                                                      win32::ReplaceWay::kReplaceFile),
+                                           Win32Files("win32_rename", win32::ReplaceWay::kRename)));
 
 }  // namespace
 }  // namespace vexa::platform::testing

@@ -4,8 +4,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/scratch_folder_for_tests.h"
@@ -46,13 +49,132 @@ TEST_F(Win32FilesTest, ReplacesWholeUnderEverySpellingOfThePathAndLeavesNoTempor
   SetCurrentDirectoryA(old_folder);
 }
 
-// Another program holding the file open without sharing it (as an editor may) stops the rename.
+// Another program's hold of a file, played by a thread of this one: the file is opened without
+// sharing it (as an editor, a virus scanner or a backup agent may) before the constructor
+// returns, and let go after `hold`, or at the destructor if that comes first. Windows refuses
+// a conflicting open from any other handle, of this process or another.
+class HeldFile {
+ public:
+  HeldFile(const std::string& path, std::chrono::milliseconds hold)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)),
+        done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << "cannot hold " << path;
+    release_ = std::thread([this, hold] {
+      WaitForSingleObject(done_, static_cast<DWORD>(hold.count()));
+      CloseHandle(handle_);
+    });
+  }
+  ~HeldFile() {
+    SetEvent(done_);
+    release_.join();
+    CloseHandle(done_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+  HANDLE handle_;
+  HANDLE done_;
+  std::thread release_;
+};
+
+// What a run does with a file that another program may hold: the settings file is read and
+// replaced, a source is opened, the index is opened for its records.
+struct HeldFileCase {
+  const char* operation;
+  ReplaceWay way;
+  std::function<Status(FileSystem&, const std::string&)> run;
+  const char* content_after;  // of the file, once the hold is over
+};
+
+std::vector<HeldFileCase> HeldFileCases() {
+  return {
+      {"ReadFile", ReplaceWay::kForThisSystem,
+       [](FileSystem& files, const std::string& path) {
+         Result<std::string> read = files.ReadFile(path);
+         if (read.ok() && *read != "old") return Status(Error{ErrorKind::kOther, *read});
+         return read.status();
+       },
+       "old"},
+      {"ReplaceWhole with ReplaceFile", ReplaceWay::kReplaceFile,
+       [](FileSystem& files, const std::string& path) { return files.ReplaceWhole(path, "new"); },
+       "new"},
+      {"ReplaceWhole with a rename", ReplaceWay::kRename,
+       [](FileSystem& files, const std::string& path) { return files.ReplaceWhole(path, "new"); },
+       "new"},
+      {"OpenInput", ReplaceWay::kForThisSystem,
+       [](FileSystem& files, const std::string& path) { return files.OpenInput(path).status(); },
+       "old"},
+      {"OpenRecordFile", ReplaceWay::kForThisSystem,
+       [](FileSystem& files, const std::string& path) {
+         Result<std::unique_ptr<RecordFile>> file = files.OpenRecordFile(path);
+         if (file.ok() && (*file)->Size() != 3) return Status(Error{ErrorKind::kOther, "size"});
+         return file.status();
+       },
+       "old"},
+  };
+}
+
+using Clock = std::chrono::steady_clock;
+
+TEST_F(Win32FilesTest, AFileHeldByAnotherProgramForAMomentIsWaitedFor) {
+  const std::string path = scratch_ / "TPA.INI";
+  for (const HeldFileCase& c : HeldFileCases()) {
+    SCOPED_TRACE(c.operation);
+    std::unique_ptr<FileSystem> files = MakeWin32FileSystem(std::chrono::seconds(5), c.way);
+    ASSERT_TRUE(files->ReplaceWhole(path, "old").ok());
+    Status status;
+    Clock::time_point started;
+    {
+      HeldFile held(path, std::chrono::milliseconds(300));
+      started = Clock::now();
+      status = c.run(*files, path);
+    }
+    const auto waited = Clock::now() - started;
+    EXPECT_TRUE(status.ok()) << status.error().reason;
+    // It waited for the hold to end (less a tick of the system's clock), not for the whole wait.
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::seconds(4));
+    EXPECT_EQ(Read(path), c.content_after);
+    EXPECT_EQ(scratch_.Names(), std::vector<std::string>{"TPA.INI"});
+  }
+}
+
+// Held longer than the wait: the call fails as it would at once, with the system's words and
+// the path, and a replacement leaves the old file as it was and no file of its own.
+TEST_F(Win32FilesTest, AFileHeldLongerThanTheWaitFailsAndStaysAsItWas) {
+  const std::string path = scratch_ / "TPA.INI";
+  for (const HeldFileCase& c : HeldFileCases()) {
+    SCOPED_TRACE(c.operation);
+    std::unique_ptr<FileSystem> files = MakeWin32FileSystem(std::chrono::milliseconds(300), c.way);
+    ASSERT_TRUE(files->ReplaceWhole(path, "old").ok());
+    Status status;
+    Clock::duration waited{};
+    {
+      HeldFile held(path, std::chrono::seconds(5));
+      const Clock::time_point started = Clock::now();
+      status = c.run(*files, path);
+      waited = Clock::now() - started;
+    }
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().kind, ErrorKind::kAccessDenied) << status.error().reason;
+    EXPECT_NE(status.error().reason.find(path), std::string::npos) << status.error().reason;
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::seconds(4));
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(scratch_.Names(), std::vector<std::string>{"TPA.INI"});
+  }
+}
+
+// Another program holding the file open without sharing it (as an editor may) stops the
+// replacement for as long as it holds it.
 TEST_F(Win32FilesTest, ReplacingKeepsTheOldFileWhenTheReplacementCannotBeRenamedOverIt) {
   const std::string path = scratch_ / "TPA.INI";
-  ASSERT_TRUE(files_->ReplaceWhole(path, "old").ok());
+  std::unique_ptr<FileSystem> files = MakeWin32FileSystem(std::chrono::milliseconds(100));
+  ASSERT_TRUE(files->ReplaceWhole(path, "old").ok());
   HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  Status status = files_->ReplaceWhole(path, "new");
+  Status status = files->ReplaceWhole(path, "new");
   CloseHandle(held);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::kAccessDenied) << status.error().reason;
@@ -61,13 +183,43 @@ TEST_F(Win32FilesTest, ReplacingKeepsTheOldFileWhenTheReplacementCannotBeRenamed
   EXPECT_EQ(scratch_.Names(), std::vector<std::string>{"TPA.INI"});
 }
 
+// A replacement is the old file with a new content: what Windows keeps of a file apart from
+// its content stays (ReplaceFile). Wine's ReplaceFile renames the new file over the old one,
+// as a plain rename would, so there the test has nothing to check.
+TEST_F(Win32FilesTest, ReplacingKeepsTheFilesCreationTime) {
+  if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr) {
+    GTEST_SKIP() << "Wine's ReplaceFile does not keep the replaced file's creation time";
+  }
+  const std::string path = scratch_ / "TPA.INI";
+  std::unique_ptr<FileSystem> files = MakeWin32FileSystem(kHeldFileWait, ReplaceWay::kReplaceFile);
+  ASSERT_TRUE(files->ReplaceWhole(path, "old").ok());
+  const FILETIME created{0x12345678, 0x01C00000};  // in 1984
+  HANDLE file =
+      CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(file, &created, nullptr, nullptr));
+  CloseHandle(file);
+  ASSERT_TRUE(files->ReplaceWhole(path, "new").ok());
+  EXPECT_EQ(Read(path), "new");
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.ftCreationTime.dwHighDateTime, created.dwHighDateTime);
+  EXPECT_EQ(data.ftCreationTime.dwLowDateTime, created.dwLowDateTime);
+}
+
 TEST_F(Win32FilesTest, ReplacingKeepsAHiddenFileHidden) {
   const std::string path = scratch_ / "TPA.INI";
-  ASSERT_TRUE(files_->ReplaceWhole(path, "old").ok());
-  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
-  ASSERT_TRUE(files_->ReplaceWhole(path, "new").ok());
-  EXPECT_EQ(Read(path), "new");
-  EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  for (ReplaceWay way : {ReplaceWay::kReplaceFile, ReplaceWay::kRename}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    std::unique_ptr<FileSystem> files = MakeWin32FileSystem(kHeldFileWait, way);
+    ASSERT_TRUE(files->ReplaceWhole(path, "old").ok());
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(files->ReplaceWhole(path, "new").ok());
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(DeleteFileA(path.c_str()));
+  }
 }
 
 TEST_F(Win32FilesTest, PathsThatCannotBeUsedGiveClearErrors) {
