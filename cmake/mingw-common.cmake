@@ -1,5 +1,6 @@
-# What the two mingw-w64 toolchain files share; each sets CMAKE_SYSTEM_PROCESSOR and
-# VEXA_MINGW_TRIPLET first. The POSIX thread model (the "-posix" compilers): the win32 model has
+# What the two mingw-w64 toolchain files share; each sets CMAKE_SYSTEM_PROCESSOR,
+# VEXA_MINGW_TRIPLET and VEXA_WINDOWS_VERSION (the oldest Windows it runs on, as _WIN32_WINNT
+# numbers it) first. The POSIX thread model (the "-posix" compilers): the win32 model has
 # no std::thread or std::mutex.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_C_COMPILER ${VEXA_MINGW_TRIPLET}-gcc-posix)
@@ -14,7 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The compiler's runtime (libgcc, libstdc++, winpthread) linked into each program, so that an
 # .exe imports system DLLs only and runs copied anywhere on its own.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# The Windows 7 API level. The backend names the ANSI ("A") functions itself, so UNICODE stays
-# undefined.
-set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601")
-set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601")
+# The headers declare only what the oldest Windows of the build has, so that a call of a newer
+# function fails to compile (scripts/build-windows checks the programs' imports too). The
+# backend names the ANSI ("A") functions itself, so UNICODE stays undefined.
+set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=${VEXA_WINDOWS_VERSION} -DWINVER=${VEXA_WINDOWS_VERSION}")
+set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=${VEXA_WINDOWS_VERSION} -DWINVER=${VEXA_WINDOWS_VERSION}")

@@ -1,7 +1,13 @@
 # Cross build for 32-bit Windows (i686) with Debian's mingw-w64 compilers (scripts/deps-windows).
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(VEXA_MINGW_TRIPLET i686-w64-mingw32)
+# The x86 programs start on Windows XP SP3 (see platform/win32/win32_xp_imports.cpp).
+set(VEXA_WINDOWS_VERSION 0x0501)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
+# The executable files say so: Windows 5.1 (XP) for the system and the subsystem.
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT
+       " -Wl,--major-os-version,5,--minor-os-version,1"
+       " -Wl,--major-subsystem-version,5,--minor-subsystem-version,1")
 
 # Tests run the programs under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
