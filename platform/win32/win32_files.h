@@ -19,7 +19,9 @@
 //   renamed over the old one with MoveFileExA (MOVEFILE_REPLACE_EXISTING |
 //   MOVEFILE_WRITE_THROUGH), which replaces the directory entry in one step; the old file's
 //   hidden, system and archive attributes carry over. On any failure the fresh file is removed
-//   and the old one is untouched.
+//   and the old one is untouched; only where ReplaceFileA removed the old file and could not
+//   move the new one in, and the rename then failed too, is the fresh file kept, as the one
+//   copy of the content, and named in the error.
 // - Record files are read and written with ReadFile/WriteFile at explicit offsets (no mapping,
 //   which would keep the file from being shortened or replaced while open); MoveUp copies a
 //   memory page at a time from the end downwards, so wherever it stops every record is whole
