@@ -7,7 +7,6 @@
 #include "base/program_title.h"
 #include "editor/editor_run.h"
 #include "ui/duplicate_instance.h"
-#include "ui/interactive_start.h"
 
 namespace vexa {
 namespace {
@@ -106,24 +105,6 @@ StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
   if (command_text.empty()) return {true, kExitOk};
   if (command_text.starts_with(kInitPrefix)) return {false, RunInitForm(ctx, command_text)};
   return {false, RunImport(ctx, command_text)};
-}
-
-int RunProgram(platform::Platform services, std::span<const std::string> args) {
-  // The command line in the ANSI code page, as the host's names are; a character it lacks
-  // would name another program, so the run ends before anything is touched.
-  const Result<std::string> argument_text = services.app.AnsiArgumentText(args);
-  if (!argument_text.ok()) {
-    services.messages.Show("The command line cannot be read: " + argument_text.error().reason,
-                           ProgramTitle, platform::box::kExclamation);
-    return kExitFailure;
-  }
-  Context ctx(services);
-  const StartupOutcome outcome = RunStartup(ctx, argument_text.value());
-  if (!outcome.interactive) return outcome.exit_status;
-  const SysInfoServices sys_info{services.registry, services.files, services.processes,
-                                 services.messages};
-  const InteractiveOutcome shown = RunInteractiveStart(ctx.editor_mode, sys_info, services.display);
-  return shown == InteractiveOutcome::kClosed ? kExitOk : kExitFailure;
 }
 
 }  // namespace vexa

@@ -2,7 +2,6 @@
 // Start-up: the single-instance rule, the host paths, the restore of the editor mode and the
 // dispatch on the command line to the interactive start, the -INIT form or an import.
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,11 +14,6 @@ struct StartupOutcome {
   bool interactive = false;   // the interactive start goes on in the main window
   int exit_status = kExitOk;  // otherwise the program ends with this status
 };
-
-// The whole program on the given services and command-line arguments: the arguments as ANSI
-// text, start-up, then the interactive start when the command line asks for it. Returns the
-// exit status.
-int RunProgram(platform::Platform services, std::span<const std::string> args);
 
 // Runs the start-up sequence for the argument text of the command line.
 StartupOutcome RunStartup(Context& ctx, std::string_view argument_text);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/run_program.h"
 #include "platform/system_platform.h"
 
 int main(int argc, char** argv) {

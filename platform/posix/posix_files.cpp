@@ -225,7 +225,9 @@ class DescriptorRecordFile : public RecordFile {
       if (offset < window_begin || offset + out.size() > window_end) {
         window_end = offset + out.size();
         window_begin = window_end - std::min(window_end - from, kReadAhead);
-        const std::span<char> window(window_.data(), window_end - window_begin);
+        // At most kReadAhead bytes, which window_ holds.
+        const std::span<char> window(window_.data(),
+                                     static_cast<std::size_t>(window_end - window_begin));
         if (Status status = ReadAt(fd_.get(), window_begin, window, shown_); !status.ok()) {
           return status;
         }

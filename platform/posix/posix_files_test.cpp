@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -206,8 +207,8 @@ TEST_F(PosixFilesTest, RecordFileMovesBytesUp) {
   const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
   std::string content;
   for (int i = 0; content.size() < 150000; ++i) content += static_cast<char>('a' + i % 23);
-  struct Move {
-    std::uint64_t from, length, by;
+  struct Move {  // positions in content, which is in memory: size_t, as the string's
+    std::size_t from, length, by;
   };
   const Move moves[] = {
       {0, content.size() - 82, 82},  // the whole file but its last record, read ahead in parts
@@ -319,6 +320,60 @@ TEST_F(PosixFilesTest, InputComesInTheCallersBlocks) {
   EXPECT_EQ(sizes, (std::vector<std::size_t>{65536, 65536, 65536, 3392, 0}));
   EXPECT_EQ(joined, content);
   EXPECT_EQ(native->ReadFile(tree_.Path("big.nc")).value(), content);
+}
+
+// A file longer than 4 GiB (sparse, so that it takes no room on the disk) opens, and is read
+// and written at its offsets past 4 GiB: a 32-bit build's file offsets must be 64 bits wide.
+TEST_F(PosixFilesTest, FilesLongerThanFourGibibytesAreReadAndWrittenAtTheirOffsets) {
+  constexpr std::uint64_t kFar = std::uint64_t{1} << 32;
+  const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
+  const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
+  tree_.File(native, "HEAD");
+  ASSERT_EQ(truncate(tree_.Path(native).c_str(), static_cast<off_t>(kFar)), 0);
+  const std::string first(82, 'A');
+  const std::string second(82, 'B');
+  {
+    Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
+    ASSERT_TRUE(file.ok()) << file.error().reason;
+    EXPECT_EQ((*file)->Size(), kFar);
+    ASSERT_TRUE((*file)->LockExclusive(std::chrono::milliseconds(0)).ok());
+    EXPECT_EQ((*file)->Size(), kFar);
+    ASSERT_TRUE((*file)->Write(kFar, first).ok());
+    ASSERT_TRUE((*file)->Write(kFar + 82, second).ok());
+    ASSERT_TRUE((*file)->MoveUp(kFar, 82, 82).ok());
+    std::string read(166, '?');
+    ASSERT_TRUE((*file)->Read(kFar - 2, read).ok());
+    EXPECT_EQ(read, std::string(2, '\0') + first + first);
+    ASSERT_TRUE((*file)->Close().ok());
+  }
+  EXPECT_EQ(std::filesystem::file_size(tree_.Path(native)), kFar + 164);
+  EXPECT_TRUE(files_->IsFile(host));
+  Result<std::unique_ptr<RecordFile>> again = files_->OpenRecordFile(host);
+  ASSERT_TRUE(again.ok()) << again.error().reason;
+  EXPECT_EQ((*again)->Size(), kFar + 164);
+  Result<std::unique_ptr<InputFile>> input = files_->OpenInput(host);
+  ASSERT_TRUE(input.ok()) << input.error().reason;
+  char start[4];
+  ASSERT_EQ((*input)->Read(start).value(), 4u);
+  EXPECT_EQ(std::string(start, 4), "HEAD");
+}
+
+// A file dated after January 2038 (a clock set wrong, a copy from elsewhere) is a file like any
+// other: a 32-bit build's times must be 64 bits wide, or not even its status can be read.
+TEST_F(PosixFilesTest, FilesDatedAfter2038AreFilesLikeAnyOther) {
+  const std::string host = "C:\\Winner90\\TPA.INI";
+  const std::string native = tree_.Path(CDrive("Winner90/TPA.INI"));
+  // Dated by the system's own tool, whatever this build's width of a time.
+  ASSERT_EQ(std::system(("touch -d 2040-01-01T00:00:00Z '" + native + "'").c_str()), 0);
+  EXPECT_TRUE(files_->IsFile(host));
+  Result<std::string> content = files_->ReadFile(host);
+  ASSERT_TRUE(content.ok()) << content.error().reason;
+  EXPECT_EQ(*content, "[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n");
+  Result<std::unique_ptr<InputFile>> input = files_->OpenInput(host);
+  EXPECT_TRUE(input.ok()) << input.error().reason;
+  Status replaced = files_->ReplaceWhole(host, "[VEXA]\r\n");
+  EXPECT_TRUE(replaced.ok()) << replaced.error().reason;
+  EXPECT_EQ(tree_.Content(CDrive("Winner90/TPA.INI")), "[VEXA]\r\n");
 }
 
 TEST_F(PosixFilesTest, IsFileOnlyForNormalFiles) {
