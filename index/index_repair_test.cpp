@@ -200,7 +200,7 @@ TEST(PlanIndexRepairTest, RandomFilesComeOutInOrderWithOneNewestRecordAName) {
     std::vector<std::string> records;
     for (int i = 0; i < count; ++i) {
       std::string name(1, static_cast<char>('A' + random() % 8));
-      if (random() % 3 == 0) name = " " + name;
+      if (random() % 3 == 0) name.insert(0, 1, ' ');
       if (random() % 4 == 0) name[name.size() - 1] = static_cast<char>(name.back() + 32);
       records.push_back(Record(name, dates[random() % dates.size()], "#" + std::to_string(i)));
     }
