@@ -228,7 +228,9 @@ class Win32RecordFile : public RecordFile {
   // it the lock, is closed right before the rename (MoveFileEx, replace existing, write
   // through). Any other program that has the file open by then (an import waiting for the
   // lock, whose handle does not share deletion) makes the rename fail, and the file stays as
-  // it was.
+  // it was. What this cannot rule out is a program that opens, locks, writes and closes the
+  // file entirely between the close and the rename, two system calls apart: its write would
+  // be replaced. Windows 7 has no rename that replaces a file someone holds open.
   Status ReplaceAndClose(std::string_view content) override;
 
   Status Close() override {
