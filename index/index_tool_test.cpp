@@ -216,10 +216,12 @@ TEST(IndexToolTest, AnEndlessFileIsReadUpToABoundAndReportedBriefly) {
     std::string command;
     std::string where;  // out or err
     std::string text;
+    int status = kToolFault;
   };
   const EndlessCase cases[] = {
       {"check", "out", "records: more than an index holds; the rest was not read"},
       {"list", "err", "records, more than an index holds; the rest was not read"},
+      {"repair", "err", "records, more than an index holds; it is not repaired", kToolUsage},
   };
   for (const EndlessCase& c : cases) {
     SCOPED_TRACE(c.command);
@@ -230,7 +232,7 @@ TEST(IndexToolTest, AnEndlessFileIsReadUpToABoundAndReportedBriefly) {
     std::ostringstream err;
     const int status =
         RunIndexTool({{c.command, "/dev/zero"}}, host.files, zeros, host.clock, out, err);
-    EXPECT_EQ(status, kToolFault);
+    EXPECT_EQ(status, c.status);
     EXPECT_THAT(c.where == "out" ? out.str() : err.str(), HasSubstr(c.text));
     if (c.command == "check") {
       EXPECT_THAT(out.str(), HasSubstr("Duplicates: \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
