@@ -13,6 +13,7 @@ enum class ErrorKind {
   kNotFound,      // no such file, directory, drive or key
   kAccessDenied,  // no right to read or write
   kIsDirectory,   // a directory (or a device, a FIFO) where a regular file was expected
+  kExists,        // a file that was to be made new is there already
   kNoSpace,       // the disk or a quota is full
   kIo,            // the device failed
   kInvalid,       // the request itself was malformed

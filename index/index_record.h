@@ -19,6 +19,11 @@ namespace vexa {
 inline constexpr std::size_t kIndexRecordSize = 82;
 using IndexRecordBytes = std::array<char, kIndexRecordSize>;
 
+// The most records that vexa-index reads of an index (86 MB): well above the largest index a
+// host is known to keep (600,000 records), and a bound on time, output and memory whatever the
+// file (a device that never ends, a huge file of zeros).
+inline constexpr std::uint64_t kMaxIndexRecords = std::uint64_t{1} << 20;
+
 // Where each field lies in the record: offset and size in bytes.
 namespace index_field {
 inline constexpr std::size_t kNameOffset = 0;

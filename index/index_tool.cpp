@@ -11,6 +11,7 @@
 
 #include "base/ansi_text.h"
 #include "index/index_record.h"
+#include "index/index_repair.h"
 #include "index/program_index.h"
 #include "scan/header_analysis.h"
 #include "scan/line_scanner.h"
@@ -24,10 +25,8 @@ using RecordView = std::span<const char, kIndexRecordSize>;
 using Args = std::span<const std::string>;
 
 constexpr std::size_t kRecordsPerBlock = 800;  // about 64 KiB per read
-// The most records list and check read (86 MB): well above the largest index a host is known to
-// keep (600,000 records), and a bound on time, output and memory whatever the file (a device
-// that never ends, a huge file of zeros). check keeps 20 bytes a record for the duplicates.
-constexpr std::uint64_t kMaxRecords = std::uint64_t{1} << 20;
+// The most records list and check read; check keeps 20 bytes a record for the duplicates.
+constexpr std::uint64_t kMaxRecords = kMaxIndexRecords;
 // What check shows of the duplicate names: this many names, this many record numbers a name.
 constexpr std::size_t kShownDuplicateNames = 20;
 constexpr std::size_t kShownDuplicateNumbers = 10;
@@ -35,10 +34,23 @@ constexpr std::size_t kShownDuplicateNumbers = 10;
 constexpr std::string_view kUsage =
     "usage: vexa-index list [FILE]       the records of an index file as a table\n"
     "       vexa-index check [FILE]      record length, name order and duplicate names\n"
+    "       vexa-index repair [--write] [FILE]\n"
+    "                                    what a repair would do (cut a torn end, put the\n"
+    "                                    records in name order, keep the newest record of a\n"
+    "                                    name held twice); with --write, do it, keeping the\n"
+    "                                    original as FILE.<yyyymmdd-hhmmss>.bak\n"
     "       vexa-index scan SOURCE [ID]  the header facts of a G-code source and the record\n"
     "                                    an import would write for it (ID defaults to the\n"
     "                                    source's file name)\n"
-    "FILE defaults to the host's index; nothing is ever written.\n";
+    "FILE defaults to the host's index; only repair --write writes.\n";
+
+// What check and repair tell the operator to run: the command for the index they were given.
+std::string RepairCommand(std::string_view options, const std::string& file_argument) {
+  std::string command = "vexa-index repair";
+  if (!options.empty()) command += " " + std::string(options);
+  if (!file_argument.empty()) command += " " + file_argument;
+  return command;
+}
 
 // ---- reading an index file as a stream of records --------------------------------------
 
@@ -332,8 +344,164 @@ int CheckIndex(Args args, FileSystem& host_files, FileSystem& native_files, std:
   bool clean = ReportLength(*summary, out);
   clean = ReportOrder(findings, out) && clean;
   clean = ReportDuplicates(findings, out) && clean;
-  out << (clean ? "Result: clean\n" : "Result: faults found\n");
+  if (clean) {
+    out << "Result: clean\n";
+  } else if (summary->over_limit) {
+    out << "Result: faults found\n";  // more than repair takes on
+  } else {
+    const std::string file = args.size() > 1 ? args[1] : std::string();
+    out << "Result: faults found; \"" << RepairCommand("", file)
+        << "\" shows how they would be mended, \"" << RepairCommand("--write", file)
+        << "\" mends them\n";
+  }
   return clean ? kToolOk : kToolFault;
+}
+
+// ---- repair -------------------------------------------------------------------------------
+
+// What repair shows of the names it moved or merged.
+constexpr std::size_t kShownRepairNames = 20;
+
+// The whole of an index read through `in`, or nothing when it is longer than an index holds.
+Result<std::optional<std::string>> ReadIndexContent(InputFile& in) {
+  constexpr std::uint64_t kLimit = kMaxIndexRecords * kIndexRecordSize + kIndexRecordSize - 1;
+  std::string content;
+  std::vector<char> block(kIndexRecordSize * kRecordsPerBlock);
+  for (;;) {
+    Result<std::size_t> got = in.Read(block);
+    if (!got) return got.error();
+    if (*got == 0) return std::optional<std::string>(std::move(content));
+    if (content.size() + *got > kLimit) return std::optional<std::string>();
+    content.append(block.data(), *got);
+  }
+}
+
+void PrintNumbers(const std::vector<std::uint64_t>& numbers, std::ostream& out) {
+  const std::size_t shown = std::min(numbers.size(), kShownDuplicateNumbers);
+  for (std::size_t i = 0; i < shown; ++i) out << (i == 0 ? "" : ", ") << numbers[i];
+  if (shown < numbers.size()) out << ", ... (" << numbers.size() << " records)";
+}
+
+// What the plan does, in the past tense when `done`, else as what a repair would do.
+void PrintRepairPlan(const RepairPlan& plan, bool done, std::ostream& out) {
+  if (plan.cut_bytes != 0) {
+    out << (done ? "Cut" : "Would cut") << ": the " << plan.cut_bytes
+        << " bytes at the end, after record " << plan.records << " (not a whole record of "
+        << kIndexRecordSize << " bytes)\n";
+  }
+  if (!plan.moved.empty()) {
+    out << (done ? "Moved" : "Would move") << ": " << plan.moved.size()
+        << (plan.moved.size() == 1 ? " record" : " records") << " into name order:";
+    const std::size_t shown = std::min(plan.moved.size(), kShownRepairNames);
+    for (std::size_t i = 0; i < shown; ++i) {
+      out << (i == 0 ? " " : ", ") << '"' << Shown(plan.moved[i].key) << "\" (record "
+          << plan.moved[i].number << ")";
+    }
+    if (shown < plan.moved.size()) out << ", ...";
+    out << '\n';
+  }
+  if (!plan.merged.empty()) {
+    out << (done ? "Merged" : "Would merge") << ": " << plan.merged.size()
+        << (plan.merged.size() == 1 ? " name" : " names")
+        << " held by more than one record, keeping each one's newest record:\n";
+    const std::size_t shown = std::min(plan.merged.size(), kShownRepairNames);
+    for (std::size_t i = 0; i < shown; ++i) {
+      const MergedName& name = plan.merged[i];
+      out << "  \"" << Shown(name.key) << "\" in records ";
+      PrintNumbers(name.numbers, out);
+      out << (done ? ": kept" : ": keeps") << " record " << name.kept << ", dated \""
+          << Shown(name.kept_date) << "\"\n";
+    }
+    if (shown < plan.merged.size()) out << "  ... (" << plan.merged.size() << " names)\n";
+  }
+}
+
+void PrintIndexLine(const std::string& path, const RepairPlan& plan, std::ostream& out) {
+  out << "Index: " << path << " (" << plan.records << (plan.records == 1 ? " record" : " records");
+  if (plan.cut_bytes != 0) out << " and " << plan.cut_bytes << " bytes";
+  out << ")\n";
+}
+
+// The dry run: reads as check does (without writing, and so without the lock) and tells what a
+// repair would do.
+int ShowRepair(const IndexSource& source, const std::string& file_argument, std::ostream& out,
+               std::ostream& err) {
+  std::unique_ptr<InputFile> in = OpenIndex(source, err);
+  if (!in) return kToolUsage;
+  Result<std::optional<std::string>> content = ReadIndexContent(*in);
+  if (!content) {
+    err << "vexa-index: cannot read " << source.path << ": " << content.error().reason << '\n';
+    return kToolUsage;
+  }
+  if (!*content) {
+    err << "vexa-index: " << source.path << " holds more than " << kMaxIndexRecords
+        << " records, more than an index holds; it is not repaired\n";
+    return kToolUsage;
+  }
+  const RepairPlan plan = PlanIndexRepair(**content);
+  PrintIndexLine(source.path, plan, out);
+  if (!plan.NeedsRepair()) {
+    out << "Result: clean; nothing to repair\n";
+    return kToolOk;
+  }
+  PrintRepairPlan(plan, false, out);
+  out << "Result: needs repair; \"" << RepairCommand("--write", file_argument)
+      << "\" makes it, keeping the original as " << source.path << ".<yyyymmdd-hhmmss>.bak\n";
+  return kToolFault;
+}
+
+int WriteRepair(const IndexSource& source, platform::Clock& clock, std::ostream& out,
+                std::ostream& err) {
+  const RepairRun run = WriteIndexRepair(source.files, source.path, clock);
+  if (run.failure) {
+    using Step = RepairFailure::Step;
+    const std::string& reason = run.failure->error.reason;
+    switch (run.failure->step) {
+      case Step::kOpen:
+        err << "vexa-index: cannot open " << source.path << ": " << reason << '\n';
+        return kToolUsage;
+      case Step::kRead:
+        err << "vexa-index: cannot read " << source.path << ": " << reason << '\n';
+        return kToolUsage;
+      case Step::kTooLong:
+        err << "vexa-index: " << source.path << ": " << reason << "; it is not repaired\n";
+        return kToolUsage;
+      case Step::kLock:
+        err << "vexa-index: cannot lock " << source.path << ": " << reason
+            << "; nothing was changed\n";
+        return kToolWriteFailed;
+      case Step::kBackup:
+        err << "vexa-index: cannot make the backup of " << source.path << ": " << reason
+            << "; nothing was changed\n";
+        return kToolWriteFailed;
+      case Step::kReplace:
+        err << "vexa-index: cannot write " << source.path << ": " << reason
+            << "; the index is as it was, and its backup " << run.backup_path << " stays\n";
+        return kToolWriteFailed;
+    }
+  }
+  PrintIndexLine(source.path, run.plan, out);
+  if (run.backup_path.empty()) {
+    out << "Result: clean; nothing to repair\n";
+    return kToolOk;
+  }
+  out << "Backup: " << run.backup_path << " (the original " << run.plan.records << " records";
+  if (run.plan.cut_bytes != 0) out << " and " << run.plan.cut_bytes << " bytes";
+  out << ")\n";
+  PrintRepairPlan(run.plan, true, out);
+  const std::uint64_t records = run.plan.repaired.size() / kIndexRecordSize;
+  out << "Result: repaired; " << records << (records == 1 ? " record" : " records")
+      << " in name order\n";
+  return kToolOk;
+}
+
+int RepairIndex(Args args, FileSystem& host_files, FileSystem& native_files, platform::Clock& clock,
+                std::ostream& out, std::ostream& err) {
+  const bool write = args.size() > 1 && args[1] == "--write";
+  const Args rest = args.subspan(write ? 1 : 0);  // "repair" [FILE], as list and check take it
+  const IndexSource source = ChooseIndex(rest, host_files, native_files);
+  const std::string file_argument = rest.size() > 1 ? rest[1] : std::string();
+  return write ? WriteRepair(source, clock, out, err) : ShowRepair(source, file_argument, out, err);
 }
 
 // ---- scan ---------------------------------------------------------------------------------
@@ -403,6 +571,14 @@ int RunIndexTool(std::span<const std::string> args, platform::FileSystem& host_f
   if ((command == "list" || command == "check") && args.size() <= 2) {
     return command == "list" ? ListIndex(args, host_files, native_files, out, err)
                              : CheckIndex(args, host_files, native_files, out, err);
+  }
+  if (command == "repair") {
+    const bool write = args.size() > 1 && args[1] == "--write";
+    const std::size_t files_given = args.size() - 1 - (write ? 1 : 0);
+    const bool option_as_file = files_given == 1 && args.back().starts_with("--");
+    if (files_given <= 1 && !option_as_file) {
+      return RepairIndex(args, host_files, native_files, clock, out, err);
+    }
   }
   if (command == "scan" && (args.size() == 2 || args.size() == 3)) {
     return ScanSource(args, native_files, clock, out, err);

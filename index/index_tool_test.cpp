@@ -112,6 +112,11 @@ TEST(IndexToolTest, FileOnTheCommandLineIsOfThisMachineElseTheHostsIndex) {
   EXPECT_FALSE(tool.WroteAnything());
 }
 
+// check's last line on a damaged file named idx: what to run.
+const std::string kFaultsFound =
+    "Result: faults found; \"vexa-index repair idx\" shows how they would be mended, "
+    "\"vexa-index repair --write idx\" mends them";
+
 struct CheckCase {
   const char* what;
   std::string content;
@@ -134,17 +139,17 @@ TEST(IndexToolTest, CheckReportsLengthOrderAndDuplicates) {
        a + b + "x",
        kToolFault,
        {"Length: 165 bytes, 2 records: not a multiple of 82 (1 bytes over)", "Order: ascending",
-        "Result: faults found"}},
+        kFaultsFound}},
       {"out of order",
        a + c + b + StoredRecord("A050"),
        kToolFault,
        {"Order: not ascending: record 2 \"C300\" sorts after record 3 \"B200\"", "Duplicates: none",
-        "Result: faults found"}},
+        kFaultsFound}},
       {"duplicates by key",
        StoredRecord(" a100") + a + b + StoredRecord("b200") + c,
        kToolFault,
        {"Order: ascending", "Duplicates: \"A100\" in records 1, 2",
-        "            \"B200\" in records 3, 4", "Result: faults found"}},
+        "            \"B200\" in records 3, 4", kFaultsFound}},
       {"duplicates apart",
        b + a + b,
        kToolFault,
@@ -211,10 +216,12 @@ TEST(IndexToolTest, AnEndlessFileIsReadUpToABoundAndReportedBriefly) {
     std::string command;
     std::string where;  // out or err
     std::string text;
+    int status = kToolFault;
   };
   const EndlessCase cases[] = {
       {"check", "out", "records: more than an index holds; the rest was not read"},
       {"list", "err", "records, more than an index holds; the rest was not read"},
+      {"repair", "err", "records, more than an index holds; it is not repaired", kToolUsage},
   };
   for (const EndlessCase& c : cases) {
     SCOPED_TRACE(c.command);
@@ -225,7 +232,7 @@ TEST(IndexToolTest, AnEndlessFileIsReadUpToABoundAndReportedBriefly) {
     std::ostringstream err;
     const int status =
         RunIndexTool({{c.command, "/dev/zero"}}, host.files, zeros, host.clock, out, err);
-    EXPECT_EQ(status, kToolFault);
+    EXPECT_EQ(status, c.status);
     EXPECT_THAT(c.where == "out" ? out.str() : err.str(), HasSubstr(c.text));
     if (c.command == "check") {
       EXPECT_THAT(out.str(), HasSubstr("Duplicates: \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
@@ -249,6 +256,13 @@ TEST(IndexToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
       {{"check", "a", "b"}, "usage:"},
       {{"scan"}, "usage:"},
       {{"scan", "s", "ID", "more"}, "usage:"},
+      {{"repair", "a", "b"}, "usage:"},
+      {{"repair", "--write", "a", "b"}, "usage:"},
+      {{"repair", "a", "--write"}, "usage:"},
+      {{"repair", "--force"}, "usage:"},
+      {{"repair", "/missing"}, "vexa-index: cannot open /missing: No such file or directory"},
+      {{"repair", "--write", "/missing"},
+       "vexa-index: cannot open /missing: No such file or directory"},
       {{"list", "/missing"}, "vexa-index: cannot open /missing: No such file or directory"},
       {{"check", "/missing"}, "vexa-index: cannot open /missing: No such file or directory"},
       {{"list"}, "cannot open C:\\Winner90\\mod1\\sorg\\INDICE.PRG"},
@@ -261,6 +275,120 @@ TEST(IndexToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
     EXPECT_EQ(run.status, kToolUsage);
     EXPECT_EQ(run.out, "");
     EXPECT_THAT(run.err, HasSubstr(c.err));
+  }
+}
+
+TEST(IndexToolTest, CheckOfTheHostsIndexNamesRepairWithoutAFile) {
+  Tool tool;
+  tool.host.files.Put(IndexPath, StoredRecord("B") + StoredRecord("A"));
+  const ToolRun run = tool.Run({"check"});
+  EXPECT_EQ(run.status, kToolFault);
+  EXPECT_THAT(run.out, ::testing::EndsWith("\"vexa-index repair\" shows how they would be "
+                                           "mended, \"vexa-index repair --write\" mends them\n"));
+}
+
+// A damaged index: out of order, a name twice, a torn end.
+std::string Damaged() {
+  IndexRecord newer;
+  newer.EntryName = "a100";
+  newer.EntryDate = "03/01/24";
+  const IndexRecordBytes bytes = EncodeIndexRecord(newer);
+  return StoredRecord("C300") + StoredRecord("A100") + StoredRecord("B200") +
+         std::string(bytes.begin(), bytes.end()) + "xyz";
+}
+
+TEST(IndexToolTest, RepairWithoutWriteTellsWhatItWouldDoAndChangesNothing) {
+  Tool tool;
+  tool.native.Put("idx", Damaged());
+  const ToolRun run = tool.Run({"repair", "idx"});
+  EXPECT_EQ(run.status, kToolFault);
+  EXPECT_EQ(run.out,
+            "Index: idx (4 records and 3 bytes)\n"
+            "Would cut: the 3 bytes at the end, after record 4 (not a whole record of 82 bytes)\n"
+            "Would move: 2 records into name order: \"C300\" (record 1), \"B200\" (record 3)\n"
+            "Would merge: 1 name held by more than one record, keeping each one's newest "
+            "record:\n"
+            "  \"A100\" in records 2, 4: keeps record 4, dated \"03/01/24\"\n"
+            "Result: needs repair; \"vexa-index repair --write idx\" makes it, keeping the "
+            "original as idx.<yyyymmdd-hhmmss>.bak\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(tool.native.Get("idx"), Damaged());
+  EXPECT_FALSE(tool.WroteAnything());
+  for (const std::string& entry : tool.native_log) EXPECT_FALSE(entry.starts_with("create"));
+}
+
+TEST(IndexToolTest, RepairWithWriteMendsTheFileKeepsABackupAndCheckThenPasses) {
+  Tool tool;
+  tool.native.AddDirectory("/shop");
+  tool.native.Put("/shop/INDICE.PRG", Damaged());
+  const ToolRun run = tool.Run({"repair", "--write", "/shop/INDICE.PRG"});
+  EXPECT_EQ(run.status, kToolOk);
+  EXPECT_EQ(run.out,
+            "Index: /shop/INDICE.PRG (4 records and 3 bytes)\n"
+            "Backup: /shop/INDICE.PRG.20020807-120000.bak (the original 4 records and 3 bytes)\n"
+            "Cut: the 3 bytes at the end, after record 4 (not a whole record of 82 bytes)\n"
+            "Moved: 2 records into name order: \"C300\" (record 1), \"B200\" (record 3)\n"
+            "Merged: 1 name held by more than one record, keeping each one's newest record:\n"
+            "  \"A100\" in records 2, 4: kept record 4, dated \"03/01/24\"\n"
+            "Result: repaired; 3 records in name order\n");
+  EXPECT_EQ(tool.native.Get("/shop/INDICE.PRG.20020807-120000.bak"), Damaged());
+  const ToolRun check = tool.Run({"check", "/shop/INDICE.PRG"});
+  EXPECT_EQ(check.status, kToolOk);
+  EXPECT_THAT(check.out, HasSubstr("Result: clean\n"));
+
+  // Once clean, a repair leaves it be, and makes no second backup.
+  const std::string repaired = *tool.native.Get("/shop/INDICE.PRG");
+  const ToolRun again = tool.Run({"repair", "--write", "/shop/INDICE.PRG"});
+  EXPECT_EQ(again.status, kToolOk);
+  EXPECT_EQ(again.out, "Index: /shop/INDICE.PRG (3 records)\nResult: clean; nothing to repair\n");
+  EXPECT_EQ(tool.native.Get("/shop/INDICE.PRG"), repaired);
+  const ToolRun dry = tool.Run({"repair", "/shop/INDICE.PRG"});
+  EXPECT_EQ(dry.status, kToolOk);
+  EXPECT_EQ(dry.out, again.out);
+}
+
+TEST(IndexToolTest, RepairWithoutAFileTakesTheHostsIndex) {
+  Tool tool;
+  tool.host.files.AddDirectory("C:\\Winner90\\mod1\\sorg");
+  tool.host.files.Put(IndexPath, Damaged());
+  const ToolRun dry = tool.Run({"repair"});
+  EXPECT_EQ(dry.status, kToolFault);
+  EXPECT_THAT(dry.out, HasSubstr("\"vexa-index repair --write\" makes it"));
+  const ToolRun run = tool.Run({"repair", "--write"});
+  EXPECT_EQ(run.status, kToolOk);
+  EXPECT_EQ(tool.host.files.Get(std::string(IndexPath) + ".20020807-120000.bak"), Damaged());
+  EXPECT_EQ(tool.host.files.Get(IndexPath)->size(), 3 * kIndexRecordSize);
+}
+
+TEST(IndexToolTest, RepairThatCannotWriteExitsWithThreeAndChangesNothing) {
+  struct Case {
+    const char* what;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"locked",
+       "vexa-index: cannot lock idx: another program holds a lock on it; nothing was "
+       "changed\n"},
+      {"backup there",
+       "vexa-index: cannot make the backup of idx: File exists; nothing was "
+       "changed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tool tool;
+    tool.native.Put("idx", Damaged());
+    std::unique_ptr<platform::RecordFile> holder;
+    if (std::string(c.what) == "locked") {
+      holder = std::move(tool.native.OpenRecordFile("idx").value());
+      ASSERT_TRUE(holder->LockExclusive(std::chrono::milliseconds(0)).ok());
+    } else {
+      tool.native.Put("idx.20020807-120000.bak", "earlier");
+    }
+    const ToolRun run = tool.Run({"repair", "--write", "idx"});
+    EXPECT_EQ(run.status, kToolWriteFailed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(tool.native.Get("idx"), Damaged());
   }
 }
 

@@ -11,10 +11,6 @@ namespace {
 
 using platform::RecordFile;
 
-// How long an import waits for another program (another import, the host) to finish with the
-// index before it gives up and reports it.
-constexpr std::chrono::milliseconds kIndexLockWait{10000};
-
 constexpr std::string_view kDamagedText = "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!";
 
 std::uint64_t SlotOffset(std::uint64_t slot) { return (slot - 1) * kIndexRecordSize; }
@@ -68,6 +64,9 @@ class WatchedRecordFile : public RecordFile {
   }
   Status LockExclusive(std::chrono::milliseconds wait) override {
     return Watch(file_.LockExclusive(wait), "lock");
+  }
+  Status ReplaceAndClose(std::string_view content) override {
+    return Watch(file_.ReplaceAndClose(content), "write");
   }
   Status Close() override { return Watch(file_.Close(), "close"); }
   std::string_view failed_action() const { return failed_action_; }

@@ -1,6 +1,7 @@
 #pragma once
 // The host's program index INDICE.PRG: the sorted add-or-replace of one import's record.
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,10 @@ namespace vexa {
 
 // The index's fixed place, wherever the host is installed.
 inline constexpr std::string_view IndexPath = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
+
+// How long a writer of the index (an import, a repair) waits for another program (another
+// import, the host) to finish with it before it gives up and reports it.
+inline constexpr std::chrono::milliseconds kIndexLockWait{10000};
 
 // How an index update ended.
 enum class IndexOutcome {

@@ -237,6 +237,9 @@ class ReadCountingFile : public platform::RecordFile {
   Status Write(std::uint64_t offset, std::span<const char> data) override {
     return file_.Write(offset, data);
   }
+  Status ReplaceAndClose(std::string_view content) override {
+    return file_.ReplaceAndClose(content);
+  }
   Status Close() override { return file_.Close(); }
   std::map<std::uint64_t, int> reads;
 

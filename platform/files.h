@@ -34,7 +34,9 @@ class RecordFile {
   virtual std::uint64_t Size() const = 0;
   // Takes an exclusive lock of the whole file for this open file, waiting up to `wait` while
   // another holder has it; fails after that wait (or when the system cannot lock the file).
-  // The lock lasts until Close. Size() is read anew once the lock is held. A file that no
+  // The lock lasts until Close. Size() is read anew once the lock is held. When the file was
+  // replaced at its path meanwhile (ReplaceAndClose of another open), the file now at the path
+  // is opened in its place and locked, within the same wait. A file that no
   // other program can see (in memory) needs no lock; a backend for real files overrides this.
   virtual Status LockExclusive(std::chrono::milliseconds wait);
   // Reads exactly out.size() bytes at offset; reading past the end is an error.
@@ -49,6 +51,18 @@ class RecordFile {
   // slot, every record is in the file. This one moves `by` bytes per step through Read and
   // Write; a backend may take larger steps that it writes whole.
   virtual Status MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by);
+  // Replaces the file at this open file's path whole with content, atomically, and closes this
+  // open file: the content is written beside the file, flushed to the disk and renamed over
+  // it, so that the path holds the old file or the new one at every point, also when the
+  // program is killed. Meant for an open file that holds the lock (LockExclusive): the lock is
+  // released with the close, after the rename, and an open of the old file that waited for it
+  // meanwhile takes the new file's lock instead (LockExclusive finds that the path names
+  // another file and opens that one), so nothing is written to the old file once it is
+  // replaced. Follows a symbolic link to its target and keeps the target's permissions; a
+  // read-only file is refused. A system that cannot replace a file while another program holds
+  // it open (Windows) refuses then. On any failure the path holds the old file; this open file
+  // is closed all the same.
+  virtual Status ReplaceAndClose(std::string_view content) = 0;
   // Releases the file; further calls are not allowed. The destructor closes too.
   virtual Status Close() = 0;
 };
@@ -88,6 +102,11 @@ class FileSystem {
   // file this user may not write (read-only), which stays as it is. Temporary files that an
   // earlier replacement of the same file left behind (killed midway) are removed.
   virtual Status ReplaceWhole(std::string_view path, std::string_view content) = 0;
+  // Makes a new file with content, atomically and never over another: the content is written
+  // beside it and flushed to the disk first, then takes the name only when nothing has it yet
+  // (kExists otherwise, and nothing changes), so that a reader finds no file or the whole one.
+  // Does not make the folder.
+  virtual Status CreateWhole(std::string_view path, std::string_view content) = 0;
   // Opens a file for reading from its start; only a regular file, as for ReadFile.
   virtual Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) = 0;
   // Opens a file of records for reading and writing; creates it empty when missing.

@@ -117,5 +117,62 @@ TEST_P(FilesContractTest, OneOpenHoldsTheLockUntilItCloses) {
   EXPECT_TRUE((*second)->Close().ok());
 }
 
+TEST_P(FilesContractTest, CreateWholeMakesOnlyANewFile) {
+  ASSERT_TRUE(files().CreateWhole(Path("INDICE.PRG.bak"), "original").ok());
+  EXPECT_EQ(Content("INDICE.PRG.bak"), "original");
+
+  Status again = files().CreateWhole(Path("INDICE.PRG.bak"), "other");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().kind, ErrorKind::kExists);
+  EXPECT_EQ(Content("INDICE.PRG.bak"), "original");
+
+  Status in_missing_folder = files().CreateWhole(Path("nodir/INDICE.PRG.bak"), "x");
+  ASSERT_FALSE(in_missing_folder.ok());
+  EXPECT_EQ(in_missing_folder.error().kind, ErrorKind::kNotFound);
+  EXPECT_FALSE(files().IsFile(Path("nodir/INDICE.PRG.bak")));
+}
+
+// The repair's replacement under the index's lock: the file is replaced whole and the open file
+// closed. Another open of the file made before, waiting for the lock, then works on the new
+// file: it reads the new content, and what it writes is in the file at the path. A system that
+// cannot replace a file another open holds refuses instead, and the file stays as it was.
+TEST_P(FilesContractTest, ReplaceAndCloseHandsTheLockOverToTheNewFile) {
+  ASSERT_TRUE(files().ReplaceWhole(Path("INDICE.PRG"), "old old old ").ok());
+  auto repair = files().OpenRecordFile(Path("INDICE.PRG"));
+  auto waiting = files().OpenRecordFile(Path("INDICE.PRG"));
+  ASSERT_TRUE(repair.ok() && waiting.ok());
+  ASSERT_TRUE((*repair)->LockExclusive(std::chrono::milliseconds(0)).ok());
+
+  Status replaced = (*repair)->ReplaceAndClose("new");
+  if (!replaced.ok()) {
+    EXPECT_EQ(replaced.error().kind, ErrorKind::kAccessDenied) << replaced.error().reason;
+    EXPECT_EQ(Content("INDICE.PRG"), "old old old ");
+    return;
+  }
+  EXPECT_EQ(Content("INDICE.PRG"), "new");
+  ASSERT_TRUE((*waiting)->LockExclusive(std::chrono::milliseconds(0)).ok());  // released
+  EXPECT_EQ((*waiting)->Size(), 3u);
+  char three[3];
+  ASSERT_TRUE((*waiting)->Read(0, three).ok());
+  EXPECT_EQ(std::string(three, 3), "new");
+  ASSERT_TRUE((*waiting)->Write(3, std::string_view("+1")).ok());
+  ASSERT_TRUE((*waiting)->Close().ok());
+  EXPECT_EQ(Content("INDICE.PRG"), "new+1");
+}
+
+TEST_P(FilesContractTest, ReplaceAndCloseAloneReplacesTheFileWhole) {
+  ASSERT_TRUE(files().ReplaceWhole(Path("INDICE.PRG"), std::string(4100, 'o')).ok());
+  auto file = files().OpenRecordFile(Path("INDICE.PRG"));
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE((*file)->LockExclusive(std::chrono::milliseconds(0)).ok());
+  ASSERT_TRUE((*file)->ReplaceAndClose("shorter").ok());
+  EXPECT_EQ(Content("INDICE.PRG"), "shorter");
+  // The lock went with the close.
+  auto next = files().OpenRecordFile(Path("INDICE.PRG"));
+  ASSERT_TRUE(next.ok());
+  EXPECT_TRUE((*next)->LockExclusive(std::chrono::milliseconds(0)).ok());
+  EXPECT_TRUE((*next)->Close().ok());
+}
+
 }  // namespace
 }  // namespace vexa::platform::testing

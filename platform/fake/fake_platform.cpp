@@ -57,6 +57,12 @@ class FakeProcess : public Process {
 class FakeRecordFile : public RecordFile {
  public:
   FakeRecordFile(FakeFileSystem& fs, std::string key) : fs_(fs), key_(std::move(key)) {}
+  // As the system's files: the lock goes with the open file, closed or not.
+  ~FakeRecordFile() override {
+    if (holds_lock_) fs_.locked_.erase(key_);
+  }
+  FakeRecordFile(const FakeRecordFile&) = delete;
+  FakeRecordFile& operator=(const FakeRecordFile&) = delete;
 
   std::uint64_t Size() const override { return fs_.files_[key_].size(); }
 
@@ -90,6 +96,13 @@ class FakeRecordFile : public RecordFile {
     fs_.locked_.insert(key_);
     holds_lock_ = true;
     return {};
+  }
+
+  // Atomic, as the systems make it; then closed.
+  Status ReplaceAndClose(std::string_view content) override {
+    fs_.log_.push_back("record-replace " + key_ + " " + std::to_string(content.size()));
+    fs_.files_[key_] = std::string(content);
+    return Close();
   }
 
   Status Close() override {
@@ -165,6 +178,16 @@ Status FakeFileSystem::ReplaceWhole(std::string_view path, std::string_view cont
   if (files_.count(key) == 0) {
     if (auto error = CheckFolderOf(key)) return *error;
   }
+  files_[key] = std::string(content);
+  return {};
+}
+
+Status FakeFileSystem::CreateWhole(std::string_view path, std::string_view content) {
+  std::string key = Key(path);
+  log_.push_back("create " + key);
+  if (auto error = Check(key)) return *error;
+  if (files_.count(key) != 0) return Error{ErrorKind::kExists, "File exists"};
+  if (auto error = CheckFolderOf(key)) return *error;
   files_[key] = std::string(content);
   return {};
 }

@@ -36,6 +36,19 @@ class FaultyRecordFile : public RecordFile {
     return inner_->LockExclusive(wait);
   }
 
+  // Atomic, as the platform makes it: an interrupted replacement leaves the old file (and the
+  // file closed, as the contract has it).
+  Status ReplaceAndClose(std::string_view content) override {
+    if (files_.crashed_) return FaultyFileSystem::Dead();
+    if (files_.BeginStep("replace " + path_) != FaultyFileSystem::Step::kRun) {
+      (void)inner_->Close();
+      return files_.Interrupt();
+    }
+    Status status = inner_->ReplaceAndClose(content);
+    if (status.ok()) files_.Completed();
+    return status;
+  }
+
   // Also after a crash: the system closes the files of a process that dies.
   Status Close() override { return inner_->Close(); }
 
@@ -99,6 +112,15 @@ Status FaultyFileSystem::ReplaceWhole(std::string_view path, std::string_view co
   // The platform replaces a file atomically, so an interrupted replacement leaves nothing of it.
   if (BeginStep("replace " + std::string(path)) != Step::kRun) return Interrupt();
   Status status = inner_.ReplaceWhole(path, content);
+  if (status.ok()) Completed();
+  return status;
+}
+
+Status FaultyFileSystem::CreateWhole(std::string_view path, std::string_view content) {
+  if (auto failure = FailureOf(path)) return *failure;
+  // Made whole beside the name and then named, so an interrupted one leaves no file.
+  if (BeginStep("create " + std::string(path)) != Step::kRun) return Interrupt();
+  Status status = inner_.CreateWhole(path, content);
   if (status.ok()) Completed();
   return status;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // A file layer for tests that interrupts a run of file operations at one chosen point. Every
 // step that changes a file is a point, counted from 1 in the order the steps happen: each write
-// to a record file (each record moved) and each whole-file replacement. At the chosen point the
-// step fails, as on a full disk, or the program "crashes" there: the part of the step that a
-// killed process could have left behind reaches the file, and nothing after it does.
+// to a record file (each record moved), each whole-file replacement (of a path or of an open
+// record file) and each new file made whole. At the chosen point the step fails, as on a full
+// disk, or the program "crashes" there: the part of the step that a killed process could have
+// left behind reaches the file, and nothing after it does.
 //
 // It wraps any file system: the in-memory fake, or the system's own files in a scratch folder.
 // It also makes chosen paths fail outright (FailPath), as a missing right or a bad disk would.
@@ -22,10 +23,10 @@ namespace vexa::platform::fake {
 enum class Interruption {
   // The step fails with kNoSpace and changes nothing; the steps after it run as usual.
   kFail,
-  // Half of a record write reaches the file before it fails (a replacement, which the platform
-  // makes atomic, changes nothing); the steps after it run as usual.
+  // Half of a record write reaches the file before it fails (a replacement or a new file made
+  // whole, which the platform makes atomic, changes nothing); the steps after it run as usual.
   kTornFail,
-  // Half of a record write reaches the file (a replacement does not happen), then
+  // Half of a record write reaches the file (a replacement or a new file does not happen), then
   // SimulatedCrash is thrown; from then on every call fails and changes nothing.
   kCrash,
 };
@@ -59,12 +60,13 @@ class FaultyFileSystem : public FileSystem {
 
   // The steps reached so far, the interrupted one included.
   int points() const { return points_; }
-  // What each step was: "write <path> @<offset> <bytes>" or "replace <path>".
+  // What each step was: "write <path> @<offset> <bytes>", "replace <path>" or "create <path>".
   const std::vector<std::string>& steps() const { return steps_; }
   bool crashed() const { return crashed_; }
 
   Result<std::string> ReadFile(std::string_view path) override;
   Status ReplaceWhole(std::string_view path, std::string_view content) override;
+  Status CreateWhole(std::string_view path, std::string_view content) override;
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override;
   bool IsFile(std::string_view path) override;

@@ -76,5 +76,33 @@ TEST(FaultyFileSystemTest, AnInterruptedReplacementLeavesTheOldFile) {
   }
 }
 
+// The other atomic steps: a record file replaced whole, a new file made whole. Interrupted, they
+// leave the old file (closed, and its lock released) and no new one.
+TEST(FaultyFileSystemTest, AnInterruptedRecordReplacementOrNewFileLeavesNothingOfIt) {
+  for (Interruption how : {Interruption::kFail, Interruption::kTornFail, Interruption::kCrash}) {
+    EventLog log;
+    FakeFileSystem inner(log);
+    inner.Put("REC", "old");
+    FaultyFileSystem files(inner);
+    files.InterruptAt(1, how);
+    try {
+      auto rec = files.OpenRecordFile("REC");
+      ASSERT_TRUE(rec.ok());
+      ASSERT_TRUE((*rec)->LockExclusive(std::chrono::milliseconds(0)).ok());
+      EXPECT_FALSE((*rec)->ReplaceAndClose("new").ok());
+    } catch (const SimulatedCrash&) {
+      EXPECT_EQ(how, Interruption::kCrash);
+    }
+    EXPECT_EQ(inner.Get("REC"), "old");
+    EXPECT_FALSE(inner.IsLocked("REC"));
+    if (how != Interruption::kCrash) {
+      files.InterruptAt(2, how);
+      EXPECT_FALSE(files.CreateWhole("BAK", "copy").ok());
+      EXPECT_FALSE(inner.Get("BAK").has_value());
+      EXPECT_EQ(files.steps(), (std::vector<std::string>{"replace REC", "create BAK"}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexa::platform::fake

@@ -36,6 +36,8 @@ ErrorKind KindOfErrno(int error_number) {
       return ErrorKind::kAccessDenied;
     case EISDIR:
       return ErrorKind::kIsDirectory;
+    case EEXIST:
+      return ErrorKind::kExists;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

@@ -14,19 +14,13 @@ TEST(PosixErrorsTest, ErrnoBecomesKindAndSystemText) {
     ErrorKind kind;
   };
   const Case cases[] = {
-      {ENOENT, ErrorKind::kNotFound},
-      {ENOTDIR, ErrorKind::kNotFound},
-      {EACCES, ErrorKind::kAccessDenied},
-      {EROFS, ErrorKind::kAccessDenied},
-      {EISDIR, ErrorKind::kIsDirectory},
-      {ENOSPC, ErrorKind::kNoSpace},
-      {EDQUOT, ErrorKind::kNoSpace},
-      {EFBIG, ErrorKind::kNoSpace},
-      {EIO, ErrorKind::kIo},
-      {EINVAL, ErrorKind::kInvalid},
-      {ENAMETOOLONG, ErrorKind::kInvalid},
-      {ENOSYS, ErrorKind::kUnavailable},
-      {EAGAIN, ErrorKind::kOther},
+      {ENOENT, ErrorKind::kNotFound},     {ENOTDIR, ErrorKind::kNotFound},
+      {EACCES, ErrorKind::kAccessDenied}, {EROFS, ErrorKind::kAccessDenied},
+      {EISDIR, ErrorKind::kIsDirectory},  {EEXIST, ErrorKind::kExists},
+      {ENOSPC, ErrorKind::kNoSpace},      {EDQUOT, ErrorKind::kNoSpace},
+      {EFBIG, ErrorKind::kNoSpace},       {EIO, ErrorKind::kIo},
+      {EINVAL, ErrorKind::kInvalid},      {ENAMETOOLONG, ErrorKind::kInvalid},
+      {ENOSYS, ErrorKind::kUnavailable},  {EAGAIN, ErrorKind::kOther},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error_number);

@@ -170,8 +170,8 @@ Status WriteAt(int fd, std::uint64_t offset, std::span<const char> data, const s
 // buffer, so it always shows what the file holds as far as this process knows.
 class DescriptorRecordFile : public RecordFile {
  public:
-  DescriptorRecordFile(Descriptor fd, std::string shown, std::uint64_t size)
-      : fd_(std::move(fd)), shown_(std::move(shown)), size_(size) {}
+  DescriptorRecordFile(Descriptor fd, std::string path, std::string shown, std::uint64_t size)
+      : fd_(std::move(fd)), path_(std::move(path)), shown_(std::move(shown)), size_(size) {}
   ~DescriptorRecordFile() override { (void)Close(); }
 
   std::uint64_t Size() const override { return size_; }
@@ -241,37 +241,37 @@ class DescriptorRecordFile : public RecordFile {
                          });
   }
 
-  // An open-file-description lock (F_OFD_SETLK) of the whole file, however long it grows: it
-  // belongs to this open file, not to the process, so two opens conflict even within one
-  // process, and it goes when the file is closed. It is the kind of lock Wine takes for a
-  // Windows program's LockFileEx, so the host's own programs see it too. Where the system
-  // has no such locks, a process-wide one (F_SETLK) stands in.
+  // The exclusive lock of the whole file, however long it grows (TryLock), tried every
+  // kLockRetry until the wait is over.
   Status LockExclusive(std::chrono::milliseconds wait) override {
     if (!fd_.valid()) return SystemError(EBADF, shown_);
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    int command = F_OFD_SETLK;
     for (;;) {
-      struct flock whole {};
-      whole.l_type = F_WRLCK;
-      whole.l_whence = SEEK_SET;
-      whole.l_start = 0;
-      whole.l_len = 0;  // to the end, wherever it is
-      if (fcntl(fd_.get(), command, &whole) == 0) break;
-      const int error_number = errno;
-      if (error_number == EINTR) continue;
-      if (error_number == EINVAL && command == F_OFD_SETLK) {
-        command = F_SETLK;
-        continue;
+      for (;;) {
+        const int error_number = TryLock(fd_.get());
+        if (error_number == 0) break;
+        if (error_number != EAGAIN && error_number != EACCES) {
+          return SystemError(error_number, shown_);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+          return Error{ErrorKind::kAccessDenied, "another program holds a lock on it (waited " +
+                                                     std::to_string(wait.count()) + " ms)" +
+                                                     (shown_.empty() ? "" : " (" + shown_ + ")")};
+        }
+        std::this_thread::sleep_for(kLockRetry);
       }
-      if (error_number != EAGAIN && error_number != EACCES) {
-        return SystemError(error_number, shown_);
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        return Error{ErrorKind::kAccessDenied,
-                     "another program holds a lock on it (waited " + std::to_string(wait.count()) +
-                         " ms)" + (shown_.empty() ? std::string() : " (" + shown_ + ")")};
-      }
-      std::this_thread::sleep_for(kLockRetry);
+      // The holder may have replaced the file whole (ReplaceAndClose) while this open waited:
+      // the old file's lock then guards nothing, and what is written to it is lost. The file
+      // now at the path is opened instead and locked in turn.
+      Result<bool> same = StillAtPath();
+      if (!same.ok()) return same.error();
+      if (*same) break;
+      Descriptor fresh(OpenRetrying(path_, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
+      if (!fresh.valid()) return SystemError(errno, shown_);
+      struct stat info;
+      if (fstat(fresh.get(), &info) != 0) return SystemError(errno, shown_);
+      if (!S_ISREG(info.st_mode)) return NotRegularError(shown_);
+      fd_ = std::move(fresh);  // the old descriptor closes with `fresh`, and its lock goes
     }
     // Whoever held the lock may have changed the file: its length is read anew, and nothing
     // read before counts.
@@ -281,6 +281,8 @@ class DescriptorRecordFile : public RecordFile {
     buffer_.clear();
     return {};
   }
+
+  Status ReplaceAndClose(std::string_view content) override;
 
   Status Close() override {
     if (!fd_.valid()) return {};
@@ -292,6 +294,42 @@ class DescriptorRecordFile : public RecordFile {
  private:
   static constexpr std::uint64_t kReadAhead = std::uint64_t{64} << 10;
   static constexpr std::chrono::milliseconds kLockRetry{10};
+
+  // One attempt at the exclusive lock of the whole file through fd: an open-file-description
+  // lock (F_OFD_SETLK), which belongs to this open file, not to the process, so two opens
+  // conflict even within one process, and goes when the file is closed. It is the kind of lock
+  // Wine takes for a Windows program's LockFileEx, so the host's own programs see it too.
+  // Where the system has no such locks, a process-wide one (F_SETLK) stands in. 0, or the
+  // errno (EAGAIN or EACCES while another holder has it).
+  int TryLock(int fd) {
+    for (;;) {
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      whole.l_start = 0;
+      whole.l_len = 0;  // to the end, wherever it is
+      if (fcntl(fd, lock_command_, &whole) == 0) return 0;
+      const int error_number = errno;
+      if (error_number == EINTR) continue;
+      if (error_number == EINVAL && lock_command_ == F_OFD_SETLK) {
+        lock_command_ = F_SETLK;
+        continue;
+      }
+      return error_number;
+    }
+  }
+
+  // Whether the path still names the file open here (false when it names another, or none).
+  Result<bool> StillAtPath() const {
+    struct stat open_file;
+    if (fstat(fd_.get(), &open_file) != 0) return SystemError(errno, shown_);
+    struct stat named;
+    if (stat(path_.c_str(), &named) != 0) {
+      if (errno == ENOENT) return false;
+      return SystemError(errno, shown_);
+    }
+    return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+  }
 
   // Reads the kReadAhead bytes from offset (fewer at the end of the file) into the buffer;
   // at least `needed` of them must be there.
@@ -330,7 +368,9 @@ class DescriptorRecordFile : public RecordFile {
   }
 
   Descriptor fd_;
+  std::string path_;  // the native path it was opened by
   std::string shown_;
+  int lock_command_ = F_OFD_SETLK;
   std::uint64_t size_;        // the file's length as this process knows it
   std::vector<char> buffer_;  // read ahead: the file's bytes from buffer_begin_
   std::uint64_t buffer_begin_ = 0;
@@ -347,7 +387,7 @@ Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path, const s
   if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, shown);
   if (!S_ISREG(info.st_mode)) return NotRegularError(shown);
   return std::unique_ptr<RecordFile>(std::make_unique<DescriptorRecordFile>(
-      std::move(fd), shown, static_cast<std::uint64_t>(info.st_size)));
+      std::move(fd), path, shown, static_cast<std::uint64_t>(info.st_size)));
 }
 
 Result<std::string> ReadWhole(const std::string& path, const std::string& shown) {
@@ -422,15 +462,15 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// Fills the new file and gives it the old file's permissions (and owner, where allowed);
-// 0 or the errno of the first failure.
-int FillReplacement(Descriptor& fd, std::string_view content, const struct stat* old) {
+// Fills the new file, flushes it to the disk and gives it the old file's permissions (and
+// owner, where allowed), or those of a new file; 0 or the errno of the first failure.
+int FillReplacement(const Descriptor& fd, std::string_view content, const struct stat* old) {
   if (int error_number = WriteAll(fd.get(), content); error_number != 0) return error_number;
   if (fsync(fd.get()) != 0) return errno;
   mode_t mode = old != nullptr ? (old->st_mode & 07777) : NewFileMode();
   if (fchmod(fd.get(), mode) != 0) return errno;
   if (old != nullptr) (void)fchown(fd.get(), old->st_uid, old->st_gid);  // only root can
-  return fd.Close() != 0 ? errno : 0;
+  return 0;
 }
 
 // Flushes a folder's entries, so that a rename in it survives a power cut.
@@ -511,11 +551,85 @@ Status ReplaceNativeFile(const std::string& path, std::string_view content,
   if (!fd.valid()) return SystemError(errno, NameInstead(shown, folder));
   (void)flock(fd.get(), LOCK_EX | LOCK_NB);  // marks it as being written, for the clean-up
   int error_number = FillReplacement(fd, content, exists ? &old : nullptr);
+  if (error_number == 0 && fd.Close() != 0) error_number = errno;
   if (error_number == 0 && rename(temporary.c_str(), target->c_str()) != 0) error_number = errno;
   if (error_number != 0) {
     unlink(temporary.c_str());
     return SystemError(error_number, shown);
   }
+  SyncFolder(folder);
+  return {};
+}
+
+// As ReplaceNativeFile, while this open file holds the old file (and its lock) to the end: the
+// old file's descriptor is closed only after the rename, so that an open that waited for its
+// lock finds the path naming the new file then, and opens that one (LockExclusive).
+Status DescriptorRecordFile::ReplaceAndClose(std::string_view content) {
+  Status replaced = [&]() -> Status {
+    if (!fd_.valid()) return SystemError(EBADF, shown_);
+    Result<std::string> target = FinalTarget(path_, shown_);
+    if (!target.ok()) return target.error();
+    struct stat old;
+    if (fstat(fd_.get(), &old) != 0) return SystemError(errno, shown_);
+    if (int refusal = WriteRefusal(*target, old); refusal != 0) {
+      return SystemError(refusal, shown_);
+    }
+    auto [folder, name] = SplitFolder(*target);
+    RemoveStaleTemporaries(folder, name);
+    std::string temporary = folder + "/" + TemporaryPrefix(name) + "XXXXXX";
+    Descriptor fresh(mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fresh.valid()) return SystemError(errno, NameInstead(shown_, folder));
+    (void)flock(fresh.get(), LOCK_EX | LOCK_NB);  // marks it as being written, for the clean-up
+    int error_number = FillReplacement(fresh, content, &old);
+    if (error_number == 0 && fresh.Close() != 0) error_number = errno;
+    if (error_number == 0 && rename(temporary.c_str(), target->c_str()) != 0) {
+      error_number = errno;
+    }
+    if (error_number != 0) {
+      unlink(temporary.c_str());
+      return SystemError(error_number, shown_);
+    }
+    SyncFolder(folder);
+    return {};
+  }();
+  Status closed = Close();
+  return replaced.ok() ? closed : replaced;
+}
+
+// Gives the file `from` the name `to` as well, only when nothing has that name: a hard link,
+// which fails when the name is taken; on a file system without hard links (FAT, some network
+// shares), a rename that does not replace. 0 or the errno of the failure.
+int NameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) == 0) return 0;
+  const int error_number = errno;
+  if (error_number != EPERM && error_number != EOPNOTSUPP && error_number != ENOSYS &&
+      error_number != EMLINK) {
+    return error_number;
+  }
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  return errno == EINVAL ? error_number : errno;
+}
+
+// Writes content beside path under a unique name, flushes it, and then gives it path's name
+// only when nothing has that name (kExists otherwise). The temporary file is removed whatever
+// happens, so that only no file or the whole new one is ever found at path.
+Status CreateNativeFile(const std::string& path, std::string_view content,
+                        const std::string& shown) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) return SystemError(EEXIST, shown);
+  if (errno != ENOENT) return SystemError(errno, shown);
+  auto [folder, name] = SplitFolder(path);
+  if (name.empty()) return SystemError(EISDIR, shown);
+  RemoveStaleTemporaries(folder, name);
+  std::string temporary = folder + "/" + TemporaryPrefix(name) + "XXXXXX";
+  Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd.valid()) return SystemError(errno, NameInstead(shown, folder));
+  (void)flock(fd.get(), LOCK_EX | LOCK_NB);  // marks it as being written, for the clean-up
+  int error_number = FillReplacement(fd, content, nullptr);
+  if (error_number == 0 && fd.Close() != 0) error_number = errno;
+  if (error_number == 0) error_number = NameWithoutReplacing(temporary, path);
+  unlink(temporary.c_str());  // the other name of a link; nothing after a rename
+  if (error_number != 0) return SystemError(error_number, shown);
   SyncFolder(folder);
   return {};
 }
@@ -537,6 +651,12 @@ class PosixFileSystem : public FileSystem {
     Result<std::string> native = mapping_(path);
     if (!native.ok()) return native.error();
     return ReplaceNativeFile(*native, content, Shown(*native));
+  }
+
+  Status CreateWhole(std::string_view path, std::string_view content) override {
+    Result<std::string> native = mapping_(path);
+    if (!native.ok()) return native.error();
+    return CreateNativeFile(*native, content, Shown(*native));
   }
 
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override {

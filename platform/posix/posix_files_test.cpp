@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "platform/posix/child_process_for_tests.h"
 #include "platform/posix/scratch_tree_for_tests.h"
@@ -505,6 +506,105 @@ TEST_F(PosixFilesTest, RecordFileLockIsExclusiveBetweenOpensAndEndsAtClose) {
   std::string second_record(82, '\0');
   ASSERT_TRUE((*second)->Read(82, second_record).ok());
   EXPECT_EQ(second_record, std::string(82, 'b'));
+}
+
+// The repair's replacement of the index: through the links to the file they name, with its
+// permissions, leaving nothing beside it; a file made read-only is refused and stays.
+TEST_F(PosixFilesTest, ReplaceAndCloseFollowsLinksKeepsPermissionsAndRefusesReadOnly) {
+  tree_.File(CDrive("Real/indice.prg"), std::string(164, 'o'));
+  chmod(tree_.Path(CDrive("Real/indice.prg")).c_str(), 0640);
+  tree_.Link(CDrive("Winner90/mod1/sorg/INDICE.PRG"), "../../../Real/indice.prg");
+  const auto sorg = tree_.Names(CDrive("Winner90/mod1/sorg"));
+  const auto real = tree_.Names(CDrive("Real"));
+  const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
+
+  Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE((*file)->LockExclusive(std::chrono::milliseconds(0)).ok());
+  ASSERT_TRUE((*file)->ReplaceAndClose(std::string(82, 'n')).ok());
+  EXPECT_EQ(tree_.Content(CDrive("Real/indice.prg")), std::string(82, 'n'));
+  EXPECT_EQ(tree_.Mode(CDrive("Real/indice.prg")), 0640u);
+  EXPECT_TRUE(std::filesystem::is_symlink(tree_.Path(CDrive("Winner90/mod1/sorg/INDICE.PRG"))));
+  EXPECT_EQ(tree_.Names(CDrive("Winner90/mod1/sorg")), sorg);
+  EXPECT_EQ(tree_.Names(CDrive("Real")), real);
+  EXPECT_FALSE((*file)->Read(0, std::span<char>()).ok());  // closed
+
+  Result<std::unique_ptr<RecordFile>> frozen = files_->OpenRecordFile(host);
+  ASSERT_TRUE(frozen.ok());
+  chmod(tree_.Path(CDrive("Real/indice.prg")).c_str(), 0444);
+  Status refused = (*frozen)->ReplaceAndClose("x");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, ErrorKind::kAccessDenied);
+  EXPECT_EQ(tree_.Content(CDrive("Real/indice.prg")), std::string(82, 'n'));
+  EXPECT_EQ(tree_.Names(CDrive("Real")), real);
+}
+
+TEST_F(PosixFilesTest, ReplaceAndCloseOnAFullDiskKeepsTheOldFile) {
+  const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
+  tree_.File(native, std::string(82, 'o'));
+  int result = testing::RunWithFileSizeLimit(100, false, [&] {
+    Result<std::unique_ptr<RecordFile>> file =
+        files_->OpenRecordFile("C:\\Winner90\\mod1\\sorg\\INDICE.PRG");
+    if (!file.ok() || !(*file)->LockExclusive(std::chrono::milliseconds(0)).ok()) return 1;
+    Status status = (*file)->ReplaceAndClose(std::string(164, 'n'));
+    if (status.ok()) return 2;
+    return status.error().kind == ErrorKind::kNoSpace ? 0 : 3;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(tree_.Content(native), std::string(82, 'o'));
+  EXPECT_EQ(tree_.Names(CDrive("Winner90/mod1/sorg")), (std::set<std::string>{"INDICE.PRG"}));
+}
+
+// An import that opened the index before a repair replaced it, and waits for the lock: it is
+// let in on the new file, so what it writes is in the index (and not in the replaced file,
+// which no name reaches any more).
+TEST_F(PosixFilesTest, AnOpenWaitingForTheLockIsLetInOnTheReplacingFile) {
+  const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
+  const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
+  tree_.File(native, "old content");
+  Result<std::unique_ptr<RecordFile>> repair = files_->OpenRecordFile(host);
+  Result<std::unique_ptr<RecordFile>> import = files_->OpenRecordFile(host);
+  ASSERT_TRUE(repair.ok() && import.ok());
+  ASSERT_TRUE((*repair)->LockExclusive(std::chrono::milliseconds(0)).ok());
+
+  Status locked;
+  Status written;
+  std::thread waiting([&] {
+    locked = (*import)->LockExclusive(std::chrono::seconds(20));
+    if (locked.ok()) written = (*import)->Write((*import)->Size(), std::string_view("+import"));
+    (void)(*import)->Close();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the import waits by now
+  ASSERT_TRUE((*repair)->ReplaceAndClose("new").ok());
+  waiting.join();
+  ASSERT_TRUE(locked.ok()) << locked.error().reason;
+  ASSERT_TRUE(written.ok()) << written.error().reason;
+  EXPECT_EQ(tree_.Content(native), "new+import");
+}
+
+TEST_F(PosixFilesTest, CreateWholeMakesANewFileOnlyAndLeavesNothingElse) {
+  const std::string sorg = CDrive("Winner90/mod1/sorg/");
+  tree_.Link(sorg + "Taken.bak", "../../../Elsewhere/target");  // a link to nothing is a name too
+  ScopedUmask mask(027);
+  ASSERT_TRUE(files_->CreateWhole("C:\\Winner90\\mod1\\sorg\\New.bak", "original").ok());
+  EXPECT_EQ(tree_.Content(sorg + "New.bak"), "original");
+  EXPECT_EQ(tree_.Mode(sorg + "New.bak"), 0640u);
+
+  Status taken = files_->CreateWhole("C:\\Winner90\\mod1\\sorg\\Taken.bak", "x");
+  ASSERT_FALSE(taken.ok());
+  EXPECT_EQ(taken.error().kind, ErrorKind::kExists);
+  EXPECT_FALSE(std::filesystem::exists(tree_.Path(CDrive("Elsewhere"))));
+  EXPECT_EQ(tree_.Names(CDrive("Winner90/mod1/sorg")),
+            (std::set<std::string>{"New.bak", "Taken.bak"}));
+
+  int result = testing::RunWithFileSizeLimit(4, false, [&] {
+    Status status = files_->CreateWhole("C:\\Winner90\\mod1\\sorg\\Full.bak", "too long");
+    if (status.ok()) return 1;
+    return status.error().kind == ErrorKind::kNoSpace ? 0 : 2;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(tree_.Names(CDrive("Winner90/mod1/sorg")),
+            (std::set<std::string>{"New.bak", "Taken.bak"}));
 }
 
 // What killed replacements of TPA.INI left beside it goes at the next write: only the

@@ -192,7 +192,20 @@ class Win32RecordFile : public RecordFile {
       OVERLAPPED whole{};
       if (LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                      MAXDWORD, &whole)) {
-        break;
+        // Windows replaces no file that is open, but a program of another system sharing the
+        // folder (Linux, under Wine or not) may have renamed a new file over this one while
+        // this handle waited: the old file's lock then guards nothing. The file now at the
+        // path is opened instead and locked in turn.
+        Result<bool> same = StillAtPath();
+        if (!same.ok()) return same.error();
+        if (*same) break;
+        Handle fresh(CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!fresh.valid()) return OpenError(path_);
+        if (Status disk = RequireDiskFile(fresh, path_); !disk.ok()) return disk;
+        file_ = std::move(fresh);  // the old handle closes with `fresh`, and its lock goes
+        continue;
       }
       // A lock that cannot be had at once on a handle opened for overlapped use is reported as
       // pending; this handle is not, but such a report means the same.
@@ -260,6 +273,16 @@ class Win32RecordFile : public RecordFile {
                          });
   }
 
+  // Windows renames no file over one that is open, this one included: the handle, and with
+  // it the lock, is closed right before the rename (MoveFileEx, replace existing, write
+  // through). Any other program that has the file open by then (an import waiting for the
+  // lock, whose handle does not share deletion) makes the rename fail, and the file stays as
+  // it was; the rename does not wait for it, since that program would write the old file in
+  // the meantime. What this cannot rule out is a program that opens, locks, writes and closes
+  // the file entirely between the close and the rename, two system calls apart: its write
+  // would be replaced. Windows 7 has no rename that replaces a file someone holds open.
+  Status ReplaceAndClose(std::string_view content) override;
+
   Status Close() override {
     if (!file_.valid()) return {};
     if (!file_.Close()) return LastError(path_);
@@ -267,6 +290,27 @@ class Win32RecordFile : public RecordFile {
   }
 
  private:
+  // Whether the path still names the file open here (false when it names another, or none):
+  // the volume and the file index of both.
+  Result<bool> StillAtPath() const {
+    BY_HANDLE_FILE_INFORMATION open_file{};
+    if (!GetFileInformationByHandle(file_.get(), &open_file)) return LastError(path_);
+    // No access asked for: only the file's identity is read, and no program is kept out.
+    Handle named(CreateFileA(path_.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!named.valid()) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_FILE_NOT_FOUND) return false;
+      return WindowsError(code, path_);
+    }
+    BY_HANDLE_FILE_INFORMATION at_path{};
+    if (!GetFileInformationByHandle(named.get(), &at_path)) return LastError(path_);
+    return at_path.dwVolumeSerialNumber == open_file.dwVolumeSerialNumber &&
+           at_path.nFileIndexHigh == open_file.nFileIndexHigh &&
+           at_path.nFileIndexLow == open_file.nFileIndexLow;
+  }
+
   Status ReadAt(std::uint64_t offset, std::span<char> out) {
     for (std::size_t done = 0; done < out.size();) {
       std::uint64_t at = offset + done;
@@ -475,25 +519,33 @@ Status PutInPlace(const std::string& temporary, const std::string& path, WhileHe
   }
 }
 
-Status ReplaceFileWhole(const std::string& path, std::string_view content,
-                        std::chrono::milliseconds held_wait, ReplaceWay way) {
+// Whether path may be replaced: not a folder, not read-only (renaming over it would replace
+// it all the same), not a device that answers to the name. Its attributes, or
+// INVALID_FILE_ATTRIBUTES when there is no file yet.
+Result<DWORD> ReplaceableAttributes(const std::string& path) {
   DWORD old_attributes = GetFileAttributesA(path.c_str());
   if (old_attributes != INVALID_FILE_ATTRIBUTES) {
     if ((old_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return Error{ErrorKind::kIsDirectory, "Is a directory (" + path + ")"};
     }
-    // A read-only file stays as it is: renaming over it would replace it all the same.
     if ((old_attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       return Error{ErrorKind::kAccessDenied, "the file is read-only (" + path + ")"};
     }
-    // Only a file on a disk is replaced, never a device that answers to the name. Opening
-    // for no access at all is not stopped by another program holding the file.
+    // Opening for no access at all is not stopped by another program holding the file.
     Handle old_file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (old_file.valid()) {
-      if (Status disk = RequireDiskFile(old_file, path); !disk.ok()) return disk;
+      if (Status disk = RequireDiskFile(old_file, path); !disk.ok()) return disk.error();
     }
   }
+  return old_attributes;
+}
+
+// Writes content into a fresh file beside path, flushed to the disk and closed, with the
+// hidden, system and archive attributes of old_attributes (for a rename: ReplaceFileA carries
+// the attributes over itself); its name. Nothing is left behind on a failure.
+Result<std::string> WriteBeside(const std::string& path, std::string_view content,
+                                DWORD old_attributes) {
   RemoveStaleTemporaries(path);
   Result<std::pair<Handle, std::string>> fresh = CreateBeside(path);
   if (!fresh.ok()) return fresh.error();
@@ -502,23 +554,69 @@ Status ReplaceFileWhole(const std::string& path, std::string_view content,
       WriteAll(file.get(), std::span<const char>(content.data(), content.size()), nullptr, path);
   if (status.ok() && !FlushFileBuffers(file.get())) status = LastError(path);
   if (status.ok() && !file.Close()) status = LastError(path);
-  // For a rename: ReplaceFileA carries the attributes over itself.
-  if (status.ok() && old_attributes != INVALID_FILE_ATTRIBUTES) {
+  if (!status.ok()) {
+    if (file.valid()) file.Close();
+    DeleteFileA(temporary.c_str());
+    return status.error();
+  }
+  if (old_attributes != INVALID_FILE_ATTRIBUTES) {
     const DWORD kept =
         old_attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     if (kept != 0) (void)SetFileAttributesA(temporary.c_str(), kept);
   }
-  bool keep_temporary = false;
-  if (status.ok()) {
-    WhileHeld held(held_wait);
-    status = way == ReplaceWay::kReplaceFile ? PutInPlace(temporary, path, held, keep_temporary)
-                                             : MoveInPlace(temporary, path, held);
-  }
-  if (!status.ok()) {
-    if (file.valid()) file.Close();
-    if (!keep_temporary) DeleteFileA(temporary.c_str());
-  }
+  return temporary;
+}
+
+// Renames temporary over path (or to path, when replace is false: failing when path exists),
+// written through to the disk, without waiting; the temporary file is removed when that fails.
+Status RenameFrom(const std::string& temporary, const std::string& path, bool replace) {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExA(temporary.c_str(), path.c_str(), flags)) return {};
+  Status status = LastError(path);
+  DeleteFileA(temporary.c_str());
   return status;
+}
+
+Status ReplaceFileWhole(const std::string& path, std::string_view content,
+                        std::chrono::milliseconds held_wait, ReplaceWay way) {
+  Result<DWORD> old_attributes = ReplaceableAttributes(path);
+  if (!old_attributes.ok()) return old_attributes.error();
+  Result<std::string> temporary = WriteBeside(path, content, *old_attributes);
+  if (!temporary.ok()) return temporary.error();
+  bool keep_temporary = false;
+  WhileHeld held(held_wait);
+  Status status = way == ReplaceWay::kReplaceFile
+                      ? PutInPlace(*temporary, path, held, keep_temporary)
+                      : MoveInPlace(*temporary, path, held);
+  if (!status.ok() && !keep_temporary) DeleteFileA(temporary->c_str());
+  return status;
+}
+
+Status CreateFileWhole(const std::string& path, std::string_view content) {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return WindowsError(ERROR_FILE_EXISTS, path);
+  }
+  Result<std::string> temporary = WriteBeside(path, content, INVALID_FILE_ATTRIBUTES);
+  if (!temporary.ok()) return temporary.error();
+  return RenameFrom(*temporary, path, false);
+}
+
+Status Win32RecordFile::ReplaceAndClose(std::string_view content) {
+  Status replaced = [&]() -> Status {
+    if (!file_.valid()) return WindowsError(ERROR_INVALID_HANDLE, path_);
+    Result<DWORD> old_attributes = ReplaceableAttributes(path_);
+    if (!old_attributes.ok()) return old_attributes.error();
+    Result<std::string> temporary = WriteBeside(path_, content, *old_attributes);
+    if (!temporary.ok()) return temporary.error();
+    if (!file_.Close()) {
+      Status status = LastError(path_);
+      DeleteFileA(temporary->c_str());
+      return status;
+    }
+    return RenameFrom(*temporary, path_, true);
+  }();
+  Status closed = Close();
+  return replaced.ok() ? closed : replaced;
 }
 
 // Whether this program runs under Wine, which Windows programs can tell by the function its
@@ -558,6 +656,12 @@ class Win32FileSystem : public FileSystem {
     Result<std::string> system_path = SystemPath(path);
     if (!system_path.ok()) return system_path.error();
     return ReplaceFileWhole(*system_path, content, held_wait_, way_);
+  }
+
+  Status CreateWhole(std::string_view path, std::string_view content) override {
+    Result<std::string> system_path = SystemPath(path);
+    if (!system_path.ok()) return system_path.error();
+    return CreateFileWhole(*system_path, content);
   }
 
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override {
