@@ -1,8 +1,11 @@
 #include "index/index_merge.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
+
+#include "base/ansi_text.h"
 
 namespace vexa {
 namespace {
@@ -43,6 +46,30 @@ struct Placement {
   const IndexRecordBytes* record = nullptr;
 };
 
+// The key of the stored record at `record`, as RecordKey gives it, made in `buffer`: the search
+// reads every record up to the last place, so it makes no string for each.
+std::string_view StoredKey(const char* record, std::array<char, index_field::kNameSize>& buffer) {
+  static const std::array<char, 256> kUpper = [] {
+    std::array<char, 256> upper{};
+    for (std::size_t byte = 0; byte < upper.size(); ++byte) {
+      upper[byte] = UpperAnsi(static_cast<char>(byte));
+    }
+    return upper;
+  }();
+  std::size_t begin = buffer.size();
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < buffer.size(); ++i) {
+    buffer[i] = kUpper[static_cast<unsigned char>(record[index_field::kNameOffset + i])];
+    if (buffer[i] == ' ') continue;
+    begin = std::min(begin, i);
+    end = i + 1;
+  }
+  return begin < end ? std::string_view(buffer.data() + begin, end - begin) : std::string_view();
+}
+
+// The stored records are read this many at a time.
+constexpr std::uint64_t kRecordsPerRead = 1024;
+
 // Each new record's place, as AddOrReplaceRecord finds it: the first stored record whose key
 // does not sort before the new key, replaced when the keys are equal. That record is the first
 // whose key reaches the greatest key read so far, so the places of ascending keys ascend and
@@ -54,12 +81,17 @@ Result<std::vector<Placement>> FindPlaces(RecordFile& file, std::uint64_t n,
   std::vector<Placement> places;
   places.reserve(keyed.size());
   std::size_t next = 0;
-  IndexRecordBytes current;
-  for (std::uint64_t slot = 1; slot <= n && next < keyed.size(); ++slot) {
-    if (Status read = file.Read(SlotOffset(slot), current); !read) return read.error();
-    const std::string stored = RecordKey(current);
-    for (; next < keyed.size() && !IndexKeyLess(stored, keyed[next].key); ++next) {
-      places.push_back({slot, stored == keyed[next].key, keyed[next].record});
+  std::vector<char> block;
+  std::array<char, index_field::kNameSize> key_buffer{};
+  for (std::uint64_t first = 1; first <= n && next < keyed.size(); first += kRecordsPerRead) {
+    const std::uint64_t count = std::min(kRecordsPerRead, n + 1 - first);
+    block.resize(static_cast<std::size_t>(count * kIndexRecordSize));
+    if (Status read = file.Read(SlotOffset(first), block); !read) return read.error();
+    for (std::uint64_t i = 0; i < count && next < keyed.size(); ++i) {
+      const std::string_view stored = StoredKey(block.data() + i * kIndexRecordSize, key_buffer);
+      for (; next < keyed.size() && !IndexKeyLess(stored, keyed[next].key); ++next) {
+        places.push_back({first + i, stored == keyed[next].key, keyed[next].record});
+      }
     }
   }
   for (; next < keyed.size(); ++next) places.push_back({n + 1, false, keyed[next].record});
