@@ -109,6 +109,7 @@ TEST(MergeRecordsTest, LeavesTheFileThatOneByOneUpdatesLeave) {
   for (int round = 0; round < 3000; ++round) {
     std::vector<std::string> stored_names;
     const int n = make.Below(4) == 0 ? 0 : make.Below(30);
+    stored_names.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) stored_names.push_back(make.Stored());
     if (make.Below(2) == 0) {
       std::sort(stored_names.begin(), stored_names.end(), [](const auto& a, const auto& b) {
@@ -128,7 +129,7 @@ TEST(MergeRecordsTest, LeavesTheFileThatOneByOneUpdatesLeave) {
       } else if (pick == 1 && !batch.empty()) {
         id = batch[static_cast<std::size_t>(make.Below(static_cast<int>(batch.size())))].name;
       } else if (pick == 2) {
-        id = make.Below(2) == 0 ? "0" + id : "\xFF" + id;  // before the first, after the last
+        id.insert(0, make.Below(2) == 0 ? "0" : "\xFF");  // before the first, after the last
       }
       batch.push_back({id, Bytes(Record(id, ++serial))});
     }
