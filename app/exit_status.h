@@ -22,6 +22,12 @@ enum ExitStatus : int {
   // either stopped before its scan with nothing done, or updated the index and could not set or
   // put back an editor setting (the report names each key).
   kExitSettingsNotWritten = 8,
+  // A batch import's list (vexa @LISTFILE) could not be read, is too long, holds a NUL byte, or
+  // names no program that can be imported (reported): nothing was written.
+  kExitListUnusable = 9,
+  // A batch import left out some of its programs (their sources could not be read or their
+  // names were refused; each is reported) and imported the others.
+  kExitSomeNotImported = 10,
 };
 
 }  // namespace vexa

@@ -5,30 +5,23 @@
 
 #include "app/startup.h"
 #include "base/program_title.h"
-#include "editor/editor_run.h"
 #include "editor/volume.h"
 #include "index/program_index.h"
 #include "scan/header_analysis.h"
-#include "scan/line_scanner.h"
 
 namespace vexa {
-namespace {
 
-std::string WithoutTrailingBlanks(std::string_view text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+std::string QueueEntry(std::string_view ProgramId) {
+  std::size_t end = ProgramId.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view()
+                                                   : ProgramId.substr(0, end + 1));
 }
 
-// The report of a source that cannot be read: "File Error  (n)  ProgramId".
-void ReportScanError(platform::MessageBoxes& messages, int number, std::string_view ProgramId) {
-  const std::string text =
-      "File Error  (" + std::to_string(number) + ")  " + std::string(ProgramId);
-  messages.Show(text, ProgramTitle, platform::box::kOkOnly | platform::box::kExclamation);
+std::string ScanErrorText(int number, std::string_view ProgramId) {
+  return "File Error  (" + std::to_string(number) + ")  " + std::string(ProgramId);
 }
 
-}  // namespace
-
-ExitStatus RunImport(Context& ctx, std::string_view command_text) {
+std::optional<std::string> BeginImport(Context& ctx) {
   const platform::Platform& services = ctx.platform;
   // From here on a signal (or on Windows Ctrl+C, the console's closing) does not end the
   // program where it stands: the import ends at its next step with the settings put back.
@@ -44,33 +37,51 @@ ExitStatus RunImport(Context& ctx, std::string_view command_text) {
           "The host settings file " + settings.Path() +
               " cannot be written, so nothing was imported: " + blanked.error().reason,
           ProgramTitle, platform::box::kExclamation);
-      return kExitSettingsNotWritten;
+      return std::nullopt;
     }
   }
+  return source_dir;
+}
 
-  const std::string ProgramId(command_text);
-  LineScanner scanner(services.files);
-  scanner.SetFileName(MakeSourcePath(source_dir, command_text));
-  HeaderInfo header;
+std::optional<int> ScanProgramSource(LineScanner& scanner, std::string_view source_dir,
+                                     std::string_view ProgramId, HeaderInfo& header) {
+  scanner.SetFileName(MakeSourcePath(source_dir, ProgramId));
   HeaderScanEvents events(header);
   scanner.Run(events);
-  if (events.failed()) {
-    ReportScanError(services.messages, scanner.ErrorNumber(), ProgramId);
+  if (events.failed()) return scanner.ErrorNumber();
+  return std::nullopt;
+}
+
+EditorResult RunEditor(Context& ctx, std::span<const std::string> queue) {
+  const platform::Platform& services = ctx.platform;
+  VolumeSwitch volume_switch(services.volume);
+  const EditorServices editor{services.desktop,  services.processes, services.clock,
+                              services.messages, volume_switch,      services.stop};
+  return DriveEditor(editor, ctx.Settings(), ctx.HostDir, queue, SelectedEditorMode(ctx));
+}
+
+ExitStatus RunImport(Context& ctx, std::string_view command_text) {
+  const platform::Platform& services = ctx.platform;
+  const std::optional<std::string> source_dir = BeginImport(ctx);
+  if (!source_dir) return kExitSettingsNotWritten;
+
+  const std::string ProgramId(command_text);
+  HeaderInfo header;
+  LineScanner scanner(services.files);
+  if (std::optional<int> error = ScanProgramSource(scanner, *source_dir, ProgramId, header)) {
+    services.messages.Show(ScanErrorText(*error, ProgramId), ProgramTitle,
+                           platform::box::kOkOnly | platform::box::kExclamation);
     return kExitScanError;
   }
   if (services.stop.Requested()) return kExitStopped;
 
   // The programs for the editor run: this import's one.
-  const std::vector<std::string> ProgramQueue{WithoutTrailingBlanks(ProgramId)};
+  const std::vector<std::string> ProgramQueue{QueueEntry(ProgramId)};
   const IndexOutcome index = UpdateProgramIndex(services.files, services.messages,
                                                 services.clock.Today(), ProgramId, header);
   if (index == IndexOutcome::kIoError) return kExitIndexIoError;
 
-  VolumeSwitch volume_switch(services.volume);
-  const EditorServices editor{services.desktop,  services.processes, services.clock,
-                              services.messages, volume_switch,      services.stop};
-  const EditorResult edited =
-      DriveEditor(editor, settings, ctx.HostDir, ProgramQueue, SelectedEditorMode(ctx));
+  const EditorResult edited = RunEditor(ctx, ProgramQueue);
   // The most serious first: the host's own settings not as they must be, then the index.
   if (!edited.settings_written) return kExitSettingsNotWritten;
   if (index == IndexOutcome::kDamaged) return kExitIndexDamaged;

@@ -25,8 +25,7 @@ Status CheckProgramName(std::string_view command_text) {
   return {};
 }
 
-std::string RefusedProgramNameText(std::string_view command_text, const Error& error) {
-  // A control character is shown by its number, so that the report stays one line.
+std::string ShownProgramName(std::string_view command_text) {
   std::string shown;
   for (char c : command_text) {
     if (IsControl(c)) {
@@ -35,7 +34,12 @@ std::string RefusedProgramNameText(std::string_view command_text, const Error& e
       shown += c;
     }
   }
-  return "The program name " + shown + " cannot be imported: " + error.reason;
+  return shown;
+}
+
+std::string RefusedProgramNameText(std::string_view command_text, const Error& error) {
+  return "The program name " + ShownProgramName(command_text) +
+         " cannot be imported: " + error.reason;
 }
 
 }  // namespace vexa

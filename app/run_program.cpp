@@ -4,11 +4,24 @@
 #include "app/exit_status.h"
 #include "app/startup.h"
 #include "base/program_title.h"
+#include "platform/app_info.h"
 #include "ui/interactive_start.h"
 
 namespace vexa {
+namespace {
+
+// An argument text that begins with it names a list of programs, never a program.
+constexpr std::string_view kListMark = "@";
+
+}  // namespace
 
 int RunProgram(platform::Platform services, std::span<const std::string> args) {
+  // A list names a file of this machine: its path is taken as the command line holds it,
+  // neither turned into the ANSI code page nor upper-cased.
+  if (const std::string raw = platform::JoinArguments(args); raw.starts_with(kListMark)) {
+    Context ctx(services);
+    return RunBatchStartup(ctx, std::string_view(raw).substr(kListMark.size()));
+  }
   // The command line in the ANSI code page, as the host's names are; a character it lacks
   // would name another program, so the run ends before anything is touched.
   const Result<std::string> argument_text = services.app.AnsiArgumentText(args);

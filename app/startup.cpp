@@ -1,6 +1,11 @@
 #include "app/startup.h"
 
+#include <optional>
+#include <vector>
+
+#include "app/batch_import.h"
 #include "app/import.h"
+#include "app/program_list.h"
 #include "app/program_name.h"
 #include "base/ansi_text.h"
 #include "base/numbers.h"
@@ -44,6 +49,65 @@ EditorModeOptions::ChangeHandler ModeStoreHandler(const Context& ctx, bool repor
   };
 }
 
+// The single-instance rule: whether this run may go on. When another instance runs for this
+// host installation, that one is brought to the front instead. The lock is the host
+// installation's, so its folder comes first (reading no file).
+bool AcquireInstance(Context& ctx) {
+  ctx.HostDir = MakeHostDir(ctx.platform.app.ExecutableDir());
+  if (ctx.platform.instance.Acquire(ctx.HostDir)) return true;
+  ActivatePreviousInstance(ctx.platform.desktop);
+  return false;
+}
+
+// The host settings file, once this run goes on: what an earlier run left is put back and the
+// stored editor mode is selected. With report_mode_store (the interactive start) a mode that
+// cannot be stored is reported.
+void OpenHostSettings(Context& ctx, bool report_mode_store) {
+  ctx.HostIniPath = ctx.HostDir + "TPA.INI";
+  // An editor run that did not end (killed, or the power went) left PincoPalla blank and its
+  // value in VEXA's section: put back first, now that no other instance runs.
+  (void)RestoreSavedEditorSettings(ctx.Settings());
+  ctx.editor_mode.SetChangeHandler(ModeStoreHandler(ctx, report_mode_store));
+  RestoreEditorMode(ctx);
+}
+
+void ReportUnusableList(const Context& ctx, const std::string& text) {
+  ctx.platform.messages.Show(text, ProgramTitle, platform::box::kExclamation);
+}
+
+// The programs of the list file at list_path (a path of this machine), its lines read in the
+// encoding of the command line. nullopt, reported, when the list cannot be read, is refused
+// whole, or names no program that can be imported (the refused ones then on standard error).
+std::optional<std::vector<ListedProgram>> ReadUsableList(const Context& ctx,
+                                                         std::string_view list_path) {
+  if (list_path.empty()) {
+    ReportUnusableList(ctx, "A program list must be named right after \"@\": vexa @LISTFILE");
+    return std::nullopt;
+  }
+  const std::string shown = "The program list " + std::string(list_path);
+  Result<std::string> text = ReadProgramListFile(ctx.platform.native_files, list_path);
+  if (!text) {
+    ReportUnusableList(ctx, shown + " cannot be read: " + text.error().reason);
+    return std::nullopt;
+  }
+  const ListLineToAnsi to_ansi = [&ctx](std::string_view line) {
+    const std::string one(line);
+    return ctx.platform.app.AnsiArgumentText(std::span<const std::string>(&one, 1));
+  };
+  Result<std::vector<ListedProgram>> list = ParseProgramList(*text, to_ansi);
+  if (!list) {
+    ReportUnusableList(ctx, shown + " cannot be used: " + list.error().reason);
+    return std::nullopt;
+  }
+  if (!NamesAnImportableProgram(*list)) {
+    WriteRefusedPrograms(ctx.platform.errors, *list);
+    ReportUnusableList(ctx, shown + " names no program that can be imported: " +
+                                RefusedProgramLine(list->front()));
+    return std::nullopt;
+  }
+  return std::move(*list);
+}
+
 }  // namespace
 
 std::string MakeHostDir(std::string_view executable_dir) {
@@ -78,13 +142,7 @@ EditorMode SelectedEditorMode(const Context& ctx) {
 }
 
 StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
-  // The lock is the host installation's, so its folder comes first (reading no file).
-  ctx.HostDir = MakeHostDir(ctx.platform.app.ExecutableDir());
-  if (!ctx.platform.instance.Acquire(ctx.HostDir)) {
-    ActivatePreviousInstance(ctx.platform.desktop);
-    return {false, kExitOtherInstance};
-  }
-
+  if (!AcquireInstance(ctx)) return {false, kExitOtherInstance};
   std::string command_text = UpperAnsiText(argument_text);
   // A name that no file may have is refused before anything is written.
   if (!command_text.empty() && !command_text.starts_with(kInitPrefix)) {
@@ -94,17 +152,21 @@ StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
       return {false, kExitFailure};
     }
   }
-  ctx.HostIniPath = ctx.HostDir + "TPA.INI";
-  // An editor run that did not end (killed, or the power went) left PincoPalla blank and its
-  // value in VEXA's section: put back first, now that no other instance runs.
-  (void)RestoreSavedEditorSettings(ctx.Settings());
   // The other forms report a settings file that cannot be written by their own writes.
-  ctx.editor_mode.SetChangeHandler(ModeStoreHandler(ctx, command_text.empty()));
-  RestoreEditorMode(ctx);
+  OpenHostSettings(ctx, command_text.empty());
 
   if (command_text.empty()) return {true, kExitOk};
   if (command_text.starts_with(kInitPrefix)) return {false, RunInitForm(ctx, command_text)};
   return {false, RunImport(ctx, command_text)};
+}
+
+int RunBatchStartup(Context& ctx, std::string_view list_path) {
+  if (!AcquireInstance(ctx)) return kExitOtherInstance;
+  // The list is read whole and checked before anything is written, as a refused name is.
+  std::optional<std::vector<ListedProgram>> list = ReadUsableList(ctx, list_path);
+  if (!list) return kExitListUnusable;
+  OpenHostSettings(ctx, false);
+  return RunBatchImport(ctx, *list);
 }
 
 }  // namespace vexa

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up: the single-instance rule, the host paths, the restore of the editor mode and the
-// dispatch on the command line to the interactive start, the -INIT form or an import.
+// dispatch on the command line to the interactive start, the -INIT form, an import or a batch
+// import.
 
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@ struct StartupOutcome {
 
 // Runs the start-up sequence for the argument text of the command line.
 StartupOutcome RunStartup(Context& ctx, std::string_view argument_text);
+
+// The start-up of a batch import (the command line "@" followed by list_path, a path of this
+// machine): the single-instance rule, the list read and checked (status 9, nothing written,
+// when it cannot be used), the host settings as for an import, then the batch. Returns the
+// exit status.
+int RunBatchStartup(Context& ctx, std::string_view list_path);
 
 // The steps of start-up, each usable on its own.
 std::string MakeHostDir(std::string_view executable_dir);

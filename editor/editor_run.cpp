@@ -162,7 +162,7 @@ class EditorRun {
 EditorResult EditorRun::Run() {
   const EditorOutcome outcome = Drive();
   ReportUnwritten();
-  return {outcome, unwritten_.empty()};
+  return {outcome, unwritten_.empty(), saved_};
 }
 
 EditorOutcome EditorRun::Drive() {

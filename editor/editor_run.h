@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/editor_mode.h"
 #include "editor/volume.h"
@@ -38,6 +39,9 @@ struct EditorResult {
   // Every settings write of the run worked: Exec, PincoPalla's copy, its blank and its
   // put-back, LastUp. When one failed, the run went on as far as it could and reported each.
   bool settings_written = true;
+  // For each queued program, in the queue's order: whether its save keystrokes were typed
+  // after a title check that passed.
+  std::vector<bool> saved;
 };
 
 // Starts host_dir + "Edigraf.exe" and, for every program of the queue, types the open

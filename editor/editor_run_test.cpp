@@ -290,6 +290,44 @@ TEST(DriveEditorTest, EditorThatCannotStartEndsTheRunAfterTheMessage) {
   EXPECT_EQ(h.Setting("VEXA", "LastUp"), "0");
 }
 
+// Which queued programs were saved, for the outcome of each: the failed ones not, also when a
+// later pass saves the others, and none after the first failure when the answer is No.
+TEST(DriveEditorTest, SaysWhichProgramsWereSaved) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> titles;
+    std::vector<int> answers;
+    std::vector<bool> saved;
+  };
+  const Case cases[] = {
+      {"all pass", {"Program A1", "Program B2", "Program C3"}, {}, {true, true, true}},
+      {"the middle fails, Yes",
+       {"Program A1", "x", "Program C3"},
+       {kAnswerYes},
+       {true, false, true}},
+      {"the middle fails, No", {"Program A1", "x"}, {kAnswerNo}, {true, false, false}},
+      {"the first and the middle fail, Yes each time",
+       {"x", "y", "Program C3"},
+       {kAnswerYes, kAnswerYes},
+       {false, false, true}},
+      {"the last fails", {"Program A1", "Program B2", "x"}, {}, {true, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.Queue({"A1", "B2", "C3"}, EditorMode::kShow);
+    h.desktop.titles.assign(c.titles.begin(), c.titles.end());
+    h.fake.messages.answers.assign(c.answers.begin(), c.answers.end());
+    const EditorServices services{h.desktop,       h.fake.processes, h.fake.clock,
+                                  h.fake.messages, h.volume,         h.fake.stop};
+    const EditorResult result =
+        DriveEditor(services, h.settings, "C:\\Winner90\\", h.queue, h.editor_mode);
+    EXPECT_EQ(result.saved, c.saved);
+    const bool all = std::find(c.saved.begin(), c.saved.end(), false) == c.saved.end();
+    EXPECT_EQ(result.outcome, all ? EditorOutcome::kAllSaved : EditorOutcome::kIncomplete);
+  }
+}
+
 TEST(DriveEditorTest, EmptyQueueTouchesNothing) {
   Harness h;
   h.Queue({}, EditorMode::kHide);

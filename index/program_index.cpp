@@ -1,9 +1,12 @@
 #include "index/program_index.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/program_title.h"
+#include "index/index_merge.h"
 #include "platform/message_box.h"
 
 namespace vexa {
@@ -88,6 +91,36 @@ IndexOutcome ReportIoError(platform::MessageBoxes& messages, std::string_view ac
   return IndexOutcome::kIoError;
 }
 
+// Opens the index, holds its exclusive lock from the read of its length to the last write of
+// update (which says whether it found the file damaged), and closes it. A failure is reported
+// in a message box: the first one, with what was being done.
+IndexOutcome UpdateLockedIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
+                               const std::function<Result<bool>(RecordFile&)>& update) {
+  auto opened = files.OpenRecordFile(IndexPath);
+  if (!opened) return ReportIoError(messages, "open", opened.error());
+  WatchedRecordFile file(**opened);
+  // The update is serialised on the index itself, from the read of its length to the last
+  // write: two imports at once (other users, other prefixes, one host tree) never interleave.
+  if (Status locked = file.LockExclusive(kIndexLockWait); !locked) {
+    (void)file.Close();
+    return ReportIoError(messages, "lock", locked.error());
+  }
+  Result<bool> damaged = update(file);
+  if (!damaged) {
+    const std::string action(file.failed_action());
+    (void)file.Close();  // the first failure is the one to report
+    return ReportIoError(messages, action, damaged.error());
+  }
+  IndexOutcome outcome = IndexOutcome::kUpdated;
+  if (*damaged) {
+    messages.Show(kDamagedText, ProgramTitle, platform::box::kExclamation);
+    outcome = IndexOutcome::kDamaged;
+  }
+  if (Status closed = file.Close(); !closed)
+    return ReportIoError(messages, "close", closed.error());
+  return outcome;
+}
+
 }  // namespace
 
 Result<IndexChange> AddOrReplaceRecord(RecordFile& file, std::string_view name,
@@ -114,30 +147,27 @@ IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBo
                                 const platform::LocalDate& today, std::string_view ProgramId,
                                 const HeaderInfo& header) {
   const IndexRecordBytes record = EncodeIndexRecord(BuildIndexRecord(ProgramId, header, today));
+  return UpdateLockedIndex(files, messages, [&](RecordFile& file) -> Result<bool> {
+    Result<IndexChange> change = AddOrReplaceRecord(file, ProgramId, record);
+    if (!change) return change.error();
+    return change->kind == IndexChange::Kind::kDamaged;
+  });
+}
 
-  auto opened = files.OpenRecordFile(IndexPath);
-  if (!opened) return ReportIoError(messages, "open", opened.error());
-  WatchedRecordFile file(**opened);
-  // The update is serialised on the index itself, from the read of its length to the last
-  // write: two imports at once (other users, other prefixes, one host tree) never interleave.
-  if (Status locked = file.LockExclusive(kIndexLockWait); !locked) {
-    (void)file.Close();
-    return ReportIoError(messages, "lock", locked.error());
+IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
+                                const platform::LocalDate& today,
+                                std::span<const ScannedProgram> programs) {
+  std::vector<NamedRecord> records;
+  records.reserve(programs.size());
+  for (const ScannedProgram& program : programs) {
+    records.push_back({program.ProgramId, EncodeIndexRecord(BuildIndexRecord(
+                                              program.ProgramId, program.header, today))});
   }
-  Result<IndexChange> change = AddOrReplaceRecord(file, ProgramId, record);
-  if (!change) {
-    const std::string action(file.failed_action());
-    (void)file.Close();  // the first failure is the one to report
-    return ReportIoError(messages, action, change.error());
-  }
-  IndexOutcome outcome = IndexOutcome::kUpdated;
-  if (change->kind == IndexChange::Kind::kDamaged) {
-    messages.Show(kDamagedText, ProgramTitle, platform::box::kExclamation);
-    outcome = IndexOutcome::kDamaged;
-  }
-  if (Status closed = file.Close(); !closed)
-    return ReportIoError(messages, "close", closed.error());
-  return outcome;
+  return UpdateLockedIndex(files, messages, [&](RecordFile& file) -> Result<bool> {
+    Result<IndexMerge> merge = MergeRecords(file, records);
+    if (!merge) return merge.error();
+    return merge->damaged;
+  });
 }
 
 }  // namespace vexa

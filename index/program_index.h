@@ -1,8 +1,11 @@
 #pragma once
-// The host's program index INDICE.PRG: the sorted add-or-replace of one import's record.
+// The host's program index INDICE.PRG: the sorted add-or-replace of one import's record, or of
+// a batch's records in one update.
 
 #include <chrono>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
@@ -36,6 +39,21 @@ enum class IndexOutcome {
 IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
                                 const platform::LocalDate& today, std::string_view ProgramId,
                                 const HeaderInfo& header);
+
+// One program of a batch import: its identifier and the header facts of its source.
+struct ScannedProgram {
+  std::string ProgramId;
+  HeaderInfo header;
+};
+
+// Writes the records of every program, dated today, into the index at IndexPath in one update
+// under one hold of its lock: the file that UpdateProgramIndex for each program in turn would
+// leave (of programs whose names have one key, the last one counts), made by one merge
+// (MergeRecords). Reports failures as UpdateProgramIndex does; on a failure no stored record
+// is lost.
+IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
+                                const platform::LocalDate& today,
+                                std::span<const ScannedProgram> programs);
 
 // What AddOrReplaceRecord did to the file.
 struct IndexChange {

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/display.h"
+#include "platform/error_output.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
@@ -29,6 +30,10 @@ struct Platform {
   Volume& volume;
   DisplayProbe& display;
   StopRequests& stop;
+  // Files named by this machine's own paths (a batch import's list), where `files` names them
+  // by the host's Windows paths.
+  FileSystem& native_files;
+  ErrorOutput& errors;
 };
 
 }  // namespace vexa::platform

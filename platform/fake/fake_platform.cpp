@@ -259,8 +259,8 @@ FakePlatform::FakePlatform() = default;
 Platform FakePlatform::View() { return View(files); }
 
 Platform FakePlatform::View(FileSystem& other_files) {
-  return Platform{other_files, clock,   messages, instance, app, processes,
-                  registry,    desktop, volume,   display,  stop};
+  return Platform{other_files, clock,  messages, instance, app,          processes, registry,
+                  desktop,     volume, display,  stop,     native_files, errors};
 }
 
 }  // namespace vexa::platform::fake

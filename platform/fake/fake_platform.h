@@ -149,6 +149,13 @@ class FakeProcesses : public Processes {
   EventLog& log_;
 };
 
+// Standard error: the lines written, in order.
+class FakeErrorOutput : public ErrorOutput {
+ public:
+  std::vector<std::string> lines;
+  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+};
+
 // All fakes together, sharing one log.
 class FakePlatform {
  public:
@@ -169,6 +176,9 @@ class FakePlatform {
   FakeVolume volume{log};
   FakeDisplay display;
   FakeStopRequests stop;
+  // This machine's own files, apart from the host's (the files above).
+  FakeFileSystem native_files{log};
+  FakeErrorOutput errors;
 };
 
 }  // namespace vexa::platform::fake

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -102,6 +103,120 @@ TEST_F(EditorRunEndToEndTest, FailedTitleCheckIsRecoveredByASecondPass) {
                                 {"open 3BRACKET", "key ctrl+s", "save 3BRACKET", "key shift+N",
                                  "key alt+F4", "close"}}));
   ExpectIndexAndSettingsAfterTheImport();
+}
+
+// What the stand-in logs for the open keystrokes of id (digits and capitals).
+std::vector<std::string> OpenKeysOf(const std::string& id) {
+  std::vector<std::string> keys = {"key ctrl+o", "key shift+Y", "key shift+N", "key shift+Tab"};
+  for (char c : id) {
+    keys.push_back(std::isdigit(static_cast<unsigned char>(c)) != 0
+                       ? std::string("key ") + c
+                       : std::string("key shift+") + c);
+  }
+  keys.insert(keys.end(), {"key Return", "key Return"});
+  return keys;
+}
+
+std::vector<std::string> SavedKeysOf(const std::string& id) {
+  return Join({OpenKeysOf(id), {"open " + id, "key ctrl+s", "save " + id, "key shift+N"}});
+}
+
+// A batch import on the sample host, its standard error kept: build/vexa @LIST with the list's
+// lines, the hidden editor (the sample's mode) failing the identifiers of fail. Each message box
+// that vexa shows on the display is answered, in turn, with the keys of answers (Return: Yes or
+// OK; Escape: No), as an operator would.
+class BatchEditorRunEndToEndTest : public EditorRunEndToEndTest {
+ protected:
+  int Batch(const std::string& lines, const std::string& fail,
+            const std::vector<std::string>& answers) {
+    const fs::path list = sample_->scratch() / "job.lst";
+    std::ofstream(list, std::ios::binary) << lines;
+    // A time limit, so that a box nobody answers cannot hold the tests for ever.
+    std::unique_ptr<platform::Process> vexa =
+        sample_->Start("/usr/bin/timeout",
+                       {"300", "/bin/sh", "-c", "exec \"$0\" \"$1\" 2>\"$2\"",
+                        SampleHost::Built("vexa"), "@" + list.string(), errors().string()},
+                       {{"STANDIN_EDITOR_LOG", log().string()}, {"STANDIN_EDITOR_FAIL", fail}});
+    if (vexa == nullptr) return -1;
+    for (const std::string& key : answers) {
+      // The box, once shown and given the focus (not the toolkit's hidden window of the
+      // program: xdotool ignores case), gets the key; tried again while it is not there yet.
+      const std::string answer =
+          "for try in $(seq 120); do w=$(xdotool search --onlyvisible --name '^Vexa$' | head -1); "
+          "[ -n \"$w\" ] && xdotool windowactivate --sync \"$w\" && "
+          "[ \"$(xdotool getactivewindow)\" = \"$w\" ] && "
+          "exec xdotool key --clearmodifiers " +
+          key + "; sleep 1; done >/dev/null 2>&1; exit 1";
+      EXPECT_EQ(std::system(answer.c_str()), 0) << "no box to answer with " << key;
+    }
+    auto status = vexa->Wait();
+    return status.ok() ? status.value() : -1;
+  }
+  fs::path errors() const { return sample_->scratch() / "errors.txt"; }
+  // The outcome lines that vexa wrote to standard error (without what the toolkit writes there).
+  std::vector<std::string> Outcomes() const {
+    std::vector<std::string> outcomes;
+    for (const std::string& line : Lines(errors())) {
+      if (line.find(" (line ") != std::string::npos) outcomes.push_back(line);
+    }
+    return outcomes;
+  }
+
+  // The index holds the sample's records and the batch's, in order; the settings are as the
+  // sample had them but for the keys an import blanks, sets or puts back.
+  void ExpectIndexAndSettings(const std::vector<std::string>& names) {
+    const std::string index = ReadBytes(host() / "mod1" / "sorg" / "INDICE.PRG");
+    std::vector<std::string> stored;
+    for (std::size_t at = 0; at + 82 <= index.size(); at += 82) {
+      const std::string name = index.substr(at, 12);
+      stored.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+    }
+    EXPECT_EQ(stored, names);
+    EXPECT_EQ(ReadBytes(host() / "TPA.INI"),
+              "; Winner90 host settings\r\n[CNC90]\r\nMACHINE=WX-600\r\nDIRSOR=D:\\CNC\\\r\n"
+              "UNITS=M\r\n\r\n[edigraf-exec]\r\nFileIn=\r\nFileOut=\r\nExec=0\r\n\r\n"
+              "[edigraf-edit]\r\nPincoPalla=RULER;GRID\r\nFont=Courier New\r\n\r\n"
+              "[VEXA]\r\nHideW90= 1\r\nLastUp=0\r\n");
+  }
+};
+
+// Three programs, the middle one failing its title check in the hidden editor: the recovery
+// keys close it, and the question decides whether the third is opened in a shown editor.
+TEST_F(BatchEditorRunEndToEndTest, TheMiddleProgramFailsItsCheckAndTheAnswerDecides) {
+  const std::vector<std::string> recovered = {
+      "open failed 1FLANGE", "key Return", "key Return", "key shift+Tab",
+      "key Return",          "key alt+F4", "close"};
+  for (const bool go_on : {false, true}) {
+    SCOPED_TRACE(go_on ? "Yes" : "No");
+    SetUp();  // a fresh copy of the sample host for each answer
+    ASSERT_EQ(Batch("3BRACKET\r\n1FLANGE\r\n7\r\n", "1FLANGE", {go_on ? "Return" : "Escape"}), 6);
+    std::vector<std::string> expected =
+        Join({{"start"}, SavedKeysOf("3BRACKET"), OpenKeysOf("1FLANGE"), recovered});
+    if (go_on) expected = Join({expected, {"start"}, SavedKeysOf("7"), {"key alt+F4", "close"}});
+    EXPECT_EQ(Lines(log()), expected);
+    EXPECT_EQ(Outcomes(),
+              (std::vector<std::string>{
+                  "3BRACKET (line 1): imported and saved",
+                  "1FLANGE (line 2): editor failed: imported, but the editor did not open and save "
+                  "it",
+                  go_on ? "7 (line 3): imported and saved"
+                        : "7 (line 3): editor failed: imported, but the editor did not open and "
+                          "save it"}));
+    ExpectIndexAndSettings({"1FLANGE", "3ANGLE", "3BRACKET", "5HOUSING", "7"});
+  }
+}
+
+// A source that cannot be read is left out; the others are imported and saved in one editor run,
+// and the box at the end names the one left out.
+TEST_F(BatchEditorRunEndToEndTest, AMissingSourceIsLeftOutAndTheOthersAreImported) {
+  ASSERT_EQ(Batch("; job 17\r\n3BRACKET\r\n3MISSING\r\n7\r\n", "", {"Return"}), 10);
+  EXPECT_EQ(Lines(log()),
+            Join({{"start"}, SavedKeysOf("3BRACKET"), SavedKeysOf("7"), {"key alt+F4", "close"}}));
+  EXPECT_EQ(Outcomes(),
+            (std::vector<std::string>{"3BRACKET (line 2): imported and saved",
+                                      "3MISSING (line 3): source error: File Error  (53)  3MISSING",
+                                      "7 (line 4): imported and saved"}));
+  ExpectIndexAndSettings({"1FLANGE", "3ANGLE", "3BRACKET", "5HOUSING", "7"});
 }
 
 // The processes of this machine whose program is path; empty when none runs.

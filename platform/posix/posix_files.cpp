@@ -207,25 +207,31 @@ class DescriptorRecordFile : public RecordFile {
     return {};
   }
 
-  // Moves a page of the file at a time from the end downwards: each pwrite copies a page into
-  // the file whole, so a program killed midway stops between two pages. The bytes to move are
-  // read kReadAhead at a time, downwards: every step reads below all that the steps before it
-  // wrote, so what was read ahead is still what the file holds.
+  // Moves the bytes from the end downwards in steps that each pwrite writes whole, the system
+  // stopping a write of a killed program only between two pages: so a step either lies within
+  // a page, or is no longer than the distance moved and then never overwrites a byte that the
+  // step itself still has to copy. A short move (an import's one record) goes a page at a
+  // time; a long one (a batch's records) in steps of whole pages up to the distance, at most
+  // kLongestMoveStep. The bytes to move are read at least kReadAhead at a time, downwards: every
+  // step reads below all that the steps before it wrote, so what was read ahead is still what
+  // the file holds.
   Status MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by) override {
     if (!fd_.valid()) return SystemError(EBADF, shown_);
     if (length == 0 || by == 0) return {};
     if (from + by + length > size_) return Error{ErrorKind::kInvalid, "move beyond the end"};
     buffer_.clear();  // the move changes what the read-ahead buffer holds
     const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    page_.resize(static_cast<std::size_t>(page));
-    window_.resize(static_cast<std::size_t>(kReadAhead));
+    const std::uint64_t step = std::max(page, std::min(by, kLongestMoveStep) / page * page);
+    page_.resize(static_cast<std::size_t>(step));
+    const std::uint64_t ahead = std::max(kReadAhead, step);
+    window_.resize(static_cast<std::size_t>(ahead));
     std::uint64_t window_begin = 0;
     std::uint64_t window_end = 0;
     auto read = [&](std::uint64_t offset, std::span<char> out) -> Status {
       if (offset < window_begin || offset + out.size() > window_end) {
         window_end = offset + out.size();
-        window_begin = window_end - std::min(window_end - from, kReadAhead);
-        // At most kReadAhead bytes, which window_ holds.
+        window_begin = window_end - std::min(window_end - from, ahead);
+        // At most the read-ahead, which window_ holds.
         const std::span<char> window(window_.data(),
                                      static_cast<std::size_t>(window_end - window_begin));
         if (Status status = ReadAt(fd_.get(), window_begin, window, shown_); !status.ok()) {
@@ -235,7 +241,7 @@ class DescriptorRecordFile : public RecordFile {
       std::memcpy(out.data(), window_.data() + (offset - window_begin), out.size());
       return {};
     };
-    return MoveUpInSteps(from, length, by, 0, page, page_, read,
+    return MoveUpInSteps(from, length, by, 0, step, page_, read,
                          [this](std::uint64_t offset, std::span<const char> data) {
                            return WriteAt(fd_.get(), offset, data, shown_);
                          });
@@ -293,6 +299,7 @@ class DescriptorRecordFile : public RecordFile {
 
  private:
   static constexpr std::uint64_t kReadAhead = std::uint64_t{64} << 10;
+  static constexpr std::uint64_t kLongestMoveStep = std::uint64_t{1} << 20;
   static constexpr std::chrono::milliseconds kLockRetry{10};
 
   // One attempt at the exclusive lock of the whole file through fd: an open-file-description
@@ -374,7 +381,7 @@ class DescriptorRecordFile : public RecordFile {
   std::uint64_t size_;        // the file's length as this process knows it
   std::vector<char> buffer_;  // read ahead: the file's bytes from buffer_begin_
   std::uint64_t buffer_begin_ = 0;
-  std::vector<char> page_;    // one page, for the moves
+  std::vector<char> page_;    // one step of a move
   std::vector<char> window_;  // the bytes a move has read ahead
 };
 

@@ -217,6 +217,11 @@ TEST_F(PosixFilesTest, RecordFileMovesBytesUp) {
       {4096 - 10, 20, 7},            // across one page edge
       {5, 30, 1},                    // inside one page
       {0, 0, 82},                    // nothing
+      // Moves by more than a page go in steps of whole pages up to the distance: several steps
+      // of 18 pages, of one page, and of more than the read-ahead at once.
+      {0, content.size() - std::uint64_t{82} * 900, std::uint64_t{82} * 900},
+      {300, 30000, 4100},
+      {10, 60000, 80000},
   };
   for (const Move& move : moves) {
     SCOPED_TRACE(std::to_string(move.from) + " " + std::to_string(move.length));

@@ -211,17 +211,21 @@ Result<std::string> WinePaths::Resolve(std::string_view host_path) const {
     return ResolveUnc(host_path.substr(2));
   }
 
-  std::optional<DriveLocation> cwd_drive = LocateOnDrive(prefix_, cwd_);
   std::optional<char> letter;
   std::string_view rest = host_path;
   Parts base;
+  // The drive of the current directory is looked for only when the path depends on it: that
+  // costs the real path of every drive, and an import resolves a path for every file it opens.
   if (host_path.size() >= 2 && host_path[1] == ':' && IsDriveLetter(host_path[0])) {
     letter = LowerLetter(host_path[0]);
     rest = host_path.substr(2);
     // "C:name" is relative to the current directory when that lies on C:, else to C:'s root.
-    bool on_cwd_drive = cwd_drive && cwd_drive->letter == *letter;
-    if ((rest.empty() || !IsSeparator(rest.front())) && on_cwd_drive) base = cwd_drive->parts;
-  } else if (IsSeparator(host_path.front())) {
+    if (rest.empty() || !IsSeparator(rest.front())) {
+      std::optional<DriveLocation> cwd_drive = LocateOnDrive(prefix_, cwd_);
+      if (cwd_drive && cwd_drive->letter == *letter) base = cwd_drive->parts;
+    }
+  } else if (std::optional<DriveLocation> cwd_drive = LocateOnDrive(prefix_, cwd_);
+             IsSeparator(host_path.front())) {
     letter = cwd_drive ? cwd_drive->letter : 'z';
   } else if (cwd_drive) {
     letter = cwd_drive->letter;

@@ -7,6 +7,7 @@
 #include "platform/posix/console_message_box.h"
 #include "platform/posix/posix_app_info.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_error_output.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_instance_lock.h"
 #include "platform/posix/posix_process.h"
@@ -46,6 +47,7 @@ struct SystemPlatform::Parts {
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<Volume> volume;
   posix::PosixStopRequests stop;
+  posix::PosixErrorOutput errors;
 };
 
 SystemPlatform::SystemPlatform()
@@ -57,7 +59,8 @@ Platform SystemPlatform::View() {
   return Platform{*parts_->host_files, parts_->clock,    parts_->shown_messages,
                   parts_->instance,    parts_->app,      parts_->processes,
                   parts_->registry,    *parts_->desktop, *parts_->volume,
-                  parts_->display,     parts_->stop};
+                  parts_->display,     parts_->stop,     *parts_->native_files,
+                  parts_->errors};
 }
 
 FileSystem& SystemPlatform::NativeFiles() { return *parts_->native_files; }

@@ -7,6 +7,7 @@
 #include "platform/win32/win32_app_info.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_error_output.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_instance_lock.h"
 #include "platform/win32/win32_message_box.h"
@@ -39,6 +40,7 @@ struct SystemPlatform::Parts {
   std::unique_ptr<Volume> volume = win32::MakeWinmmVolume();
   Win32DisplayProbe display;
   win32::Win32StopRequests stop;
+  win32::Win32ErrorOutput errors;
 };
 
 SystemPlatform::SystemPlatform() : parts_(std::make_unique<Parts>()) {}
@@ -48,7 +50,8 @@ SystemPlatform::~SystemPlatform() = default;
 Platform SystemPlatform::View() {
   return Platform{*parts_->files,  parts_->clock,     parts_->messages, parts_->instance,
                   parts_->app,     parts_->processes, parts_->registry, *parts_->desktop,
-                  *parts_->volume, parts_->display,   parts_->stop};
+                  *parts_->volume, parts_->display,   parts_->stop,     *parts_->files,
+                  parts_->errors};
 }
 
 // On Windows the host's paths are this machine's: one file system serves both.

@@ -1,0 +1,320 @@
+#include "index/index_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "index/program_index.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/faulty_files.h"
+
+namespace vexa {
+namespace {
+
+using platform::fake::FakePlatform;
+using platform::fake::FaultyFileSystem;
+using platform::fake::Interruption;
+using platform::fake::SimulatedCrash;
+
+constexpr const char* kIndex = "C:\\INDEX.PRG";
+
+// A record told apart from every other by its name field as stored and a serial number.
+std::string Record(const std::string& stored_name, int serial) {
+  IndexRecord record;
+  record.EntryName = stored_name;
+  record.EntryDescription = "#" + std::to_string(serial);
+  record.EntryDate = "01/01/01";
+  const IndexRecordBytes bytes = EncodeIndexRecord(record);
+  return {bytes.begin(), bytes.end()};
+}
+
+IndexRecordBytes Bytes(const std::string& record) {
+  IndexRecordBytes bytes{};
+  std::copy(record.begin(), record.end(), bytes.begin());
+  return bytes;
+}
+
+std::vector<std::string> Slots(const std::string& file) {
+  std::vector<std::string> slots;
+  for (std::size_t at = 0; at + kIndexRecordSize <= file.size(); at += kIndexRecordSize) {
+    slots.push_back(file.substr(at, kIndexRecordSize));
+  }
+  return slots;
+}
+
+// The file that AddOrReplaceRecord for each record in turn leaves.
+std::string OneByOne(const std::string& stored, const std::vector<NamedRecord>& batch) {
+  FakePlatform fake;
+  fake.files.Put(kIndex, stored);
+  auto file = fake.files.OpenRecordFile(kIndex);
+  for (const NamedRecord& named : batch) {
+    EXPECT_TRUE(AddOrReplaceRecord(**file, named.name, named.record).ok());
+  }
+  (void)(*file)->Close();
+  return *fake.files.Get(kIndex);
+}
+
+std::string Merged(const std::string& stored, const std::vector<NamedRecord>& batch) {
+  FakePlatform fake;
+  fake.files.Put(kIndex, stored);
+  auto file = fake.files.OpenRecordFile(kIndex);
+  EXPECT_TRUE(MergeRecords(**file, batch).ok());
+  (void)(*file)->Close();
+  return *fake.files.Get(kIndex);
+}
+
+// Random names from a small alphabet, so that keys meet often: equal keys, one key the
+// beginning of another, lower case and padding in stored names, long and padded identifiers.
+class NameMaker {
+ public:
+  explicit NameMaker(unsigned seed) : random_(seed) {}
+  int Below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random_); }
+  std::string Core() {
+    static const std::string kLetters = "AB1Z\xC9";
+    std::string core;
+    const int length = 1 + Below(Below(8) == 0 ? 15 : 4);  // now and then longer than 12
+    for (int i = 0; i < length; ++i) core += kLetters[static_cast<std::size_t>(Below(5))];
+    return core;
+  }
+  // A name as the host may have stored it.
+  std::string Stored() {
+    std::string name = Core();
+    if (Below(6) == 0) name = " " + name;
+    if (Below(6) == 0) std::transform(name.begin(), name.end(), name.begin(), ToLower);
+    if (Below(20) == 0) name.clear();
+    return name;
+  }
+  // An identifier of an import (upper case, as the command line gives it).
+  std::string Id() {
+    std::string id = Core();
+    if (Below(8) == 0) id += "  ";
+    if (Below(10) == 0) id = " " + id;
+    return id;
+  }
+
+ private:
+  static char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+  std::mt19937 random_;
+};
+
+// Stored files of every shape: sorted, unsorted, with names twice; batches with repeats, with
+// the stored names again, and with names before the first and after the last.
+TEST(MergeRecordsTest, LeavesTheFileThatOneByOneUpdatesLeave) {
+  NameMaker make(20240309);
+  int serial = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::string> stored_names;
+    const int n = make.Below(4) == 0 ? 0 : make.Below(30);
+    stored_names.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) stored_names.push_back(make.Stored());
+    if (make.Below(2) == 0) {
+      std::sort(stored_names.begin(), stored_names.end(), [](const auto& a, const auto& b) {
+        return IndexKeyLess(IndexKey(a), IndexKey(b));
+      });
+    }
+    std::string stored;
+    for (const std::string& name : stored_names) stored += Record(name, ++serial);
+
+    std::vector<NamedRecord> batch;
+    const int m = 1 + make.Below(make.Below(4) == 0 ? 40 : 6);
+    for (int i = 0; i < m; ++i) {
+      std::string id = make.Id();
+      const int pick = make.Below(6);
+      if (pick == 0 && !stored_names.empty()) {
+        id = IndexKey(stored_names[static_cast<std::size_t>(make.Below(n))]);
+      } else if (pick == 1 && !batch.empty()) {
+        id = batch[static_cast<std::size_t>(make.Below(static_cast<int>(batch.size())))].name;
+      } else if (pick == 2) {
+        id.insert(0, make.Below(2) == 0 ? "0" : "\xFF");  // before the first, after the last
+      }
+      batch.push_back({id, Bytes(Record(id, ++serial))});
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(Merged(stored, batch), OneByOne(stored, batch));
+  }
+}
+
+TEST(MergeRecordsTest, SaysWhatItDid) {
+  FakePlatform fake;
+  fake.files.Put(kIndex, Record("B", 1) + Record("D", 2));
+  auto file = fake.files.OpenRecordFile(kIndex);
+  const std::vector<NamedRecord> batch = {{"C", Bytes(Record("C", 3))},
+                                          {"D", Bytes(Record("D", 4))},
+                                          {"A", Bytes(Record("A", 5))},
+                                          {"C", Bytes(Record("C", 6))}};
+  Result<IndexMerge> merge = MergeRecords(**file, batch);
+  ASSERT_TRUE(merge.ok());
+  EXPECT_FALSE(merge->damaged);
+  EXPECT_EQ(merge->replaced, 1U);
+  EXPECT_EQ(merge->inserted, 2U);
+  (void)(*file)->Close();
+  EXPECT_EQ(fake.files.Get(kIndex),
+            Record("A", 5) + Record("B", 1) + Record("C", 6) + Record("D", 4));
+}
+
+TEST(MergeRecordsTest, LeavesADamagedFileUntouched) {
+  FakePlatform fake;
+  const std::string damaged = Record("B", 1) + "xyz";
+  fake.files.Put(kIndex, damaged);
+  auto file = fake.files.OpenRecordFile(kIndex);
+  Result<IndexMerge> merge = MergeRecords(**file, std::vector<NamedRecord>{{"A", {}}});
+  ASSERT_TRUE(merge.ok());
+  EXPECT_TRUE(merge->damaged);
+  (void)(*file)->Close();
+  EXPECT_EQ(fake.files.Get(kIndex), damaged);
+}
+
+// A merge that moves every kind of piece: stored records staying, runs moving by one, two and
+// three slots, a replacement, new records inside, at the front of a run and at the end.
+struct FaultFixture {
+  std::vector<std::string> old;
+  std::vector<NamedRecord> batch;
+  std::string merged;
+
+  FaultFixture() {
+    int serial = 0;
+    for (const char* name : {"A", "C", "E", "F", "H", "J", "K", "M", "P"}) {
+      old.push_back(Record(name, ++serial));
+    }
+    for (const char* id : {"D", "K", "B", "L", "G", "N", "Q", "A0", "R"}) {
+      batch.push_back({id, Bytes(Record(id, ++serial))});
+    }
+    merged = OneByOne(Stored(), batch);
+  }
+  std::string Stored() const {
+    std::string stored;
+    for (const std::string& record : old) stored += record;
+    return stored;
+  }
+  // The new record of the old record's key, when the batch replaces it.
+  std::optional<std::string> Replacement(const std::string& old_record) const {
+    for (const NamedRecord& named : batch) {
+      if (IndexKey(named.name) == RecordKey(Bytes(old_record))) {
+        return std::string(named.record.begin(), named.record.end());
+      }
+    }
+    return std::nullopt;
+  }
+  bool IsNew(const std::string& slot) const {
+    return std::any_of(batch.begin(), batch.end(), [&](const NamedRecord& named) {
+      return std::equal(named.record.begin(), named.record.end(), slot.begin(), slot.end());
+    });
+  }
+};
+
+// Interrupted at any write (failed, torn, or the program killed there), the file still holds
+// every stored record, or the new record that replaces it; a failed write leaves a whole
+// number of records, each of them a stored or a new one.
+TEST(MergeRecordsTest, AnInterruptionAtAnyWriteLosesNoRecord) {
+  const FaultFixture fixture;
+  int writes = 0;
+  {
+    FakePlatform fake;
+    FaultyFileSystem faulty(fake.files);
+    fake.files.Put(kIndex, fixture.Stored());
+    auto file = faulty.OpenRecordFile(kIndex);
+    ASSERT_TRUE(MergeRecords(**file, fixture.batch).ok());
+    writes = faulty.points();
+    (void)(*file)->Close();
+    ASSERT_EQ(fake.files.Get(kIndex), fixture.merged);
+  }
+  ASSERT_GT(writes, 5);
+  for (const Interruption how :
+       {Interruption::kFail, Interruption::kTornFail, Interruption::kCrash}) {
+    for (int k = 1; k <= writes; ++k) {
+      SCOPED_TRACE("interruption " + std::to_string(static_cast<int>(how)) + " at write " +
+                   std::to_string(k));
+      FakePlatform fake;
+      FaultyFileSystem faulty(fake.files);
+      fake.files.Put(kIndex, fixture.Stored());
+      faulty.InterruptAt(k, how);
+      {
+        auto file = faulty.OpenRecordFile(kIndex);
+        try {
+          EXPECT_FALSE(MergeRecords(**file, fixture.batch).ok());
+        } catch (const SimulatedCrash&) {
+          EXPECT_EQ(how, Interruption::kCrash);
+        }
+      }
+      const std::string after = *fake.files.Get(kIndex);
+      const std::vector<std::string> slots = Slots(after);
+      for (const std::string& record : fixture.old) {
+        const std::optional<std::string> replacement = fixture.Replacement(record);
+        const bool kept =
+            std::find(slots.begin(), slots.end(), record) != slots.end() ||
+            (replacement && std::find(slots.begin(), slots.end(), *replacement) != slots.end());
+        EXPECT_TRUE(kept) << "lost " << record.substr(0, 12);
+      }
+      if (how != Interruption::kFail) continue;
+      ASSERT_EQ(after.size() % kIndexRecordSize, 0U);
+      for (const std::string& slot : slots) {
+        EXPECT_TRUE(fixture.IsNew(slot) ||
+                    std::find(fixture.old.begin(), fixture.old.end(), slot) != fixture.old.end());
+      }
+    }
+  }
+}
+
+// The batch form of UpdateProgramIndex: one open, one hold of the lock, one close, and the
+// records dated and built as the one-program form builds them.
+TEST(UpdateProgramIndexBatchTest, WritesEveryRecordUnderOneLock) {
+  FakePlatform fake;
+  fake.files.AddDirectory("C:\\Winner90\\mod1\\sorg");
+  fake.files.Put(IndexPath, Record("B200", 1));
+  HeaderInfo bracket;
+  bracket.Description = "BRACKET";
+  HeaderInfo gear;
+  gear.UnitsCode = "M";
+  const std::vector<ScannedProgram> programs = {{"C300", bracket}, {"A100", gear}};
+  EXPECT_EQ(UpdateProgramIndex(fake.files, fake.messages, {2024, 3, 9}, programs),
+            IndexOutcome::kUpdated);
+
+  auto record = [](const std::string& id, const HeaderInfo& header) {
+    const IndexRecordBytes bytes = EncodeIndexRecord(BuildIndexRecord(id, header, {2024, 3, 9}));
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(fake.files.Get(IndexPath),
+            record("A100", gear) + Record("B200", 1) + record("C300", bracket));
+  const std::string key = platform::fake::FakeFileSystem::Key(IndexPath);
+  EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), "open-record " + key), 1);
+  EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), "record-lock " + key + " 10000ms"), 1);
+  EXPECT_EQ(fake.log.back(), "record-close " + key);
+  EXPECT_FALSE(fake.files.IsLocked(IndexPath));
+  EXPECT_TRUE(fake.messages.shown.empty());
+}
+
+TEST(UpdateProgramIndexBatchTest, ReportsADamagedOrUnwritableIndex) {
+  const std::vector<ScannedProgram> programs = {{"A100", {}}, {"C300", {}}};
+  {
+    FakePlatform fake;
+    const std::string damaged = Record("B200", 1) + "x";
+    fake.files.Put(IndexPath, damaged);
+    EXPECT_EQ(UpdateProgramIndex(fake.files, fake.messages, {2024, 3, 9}, programs),
+              IndexOutcome::kDamaged);
+    EXPECT_EQ(fake.files.Get(IndexPath), damaged);
+    ASSERT_EQ(fake.messages.shown.size(), 1U);
+    EXPECT_EQ(fake.messages.shown[0].text, "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
+  }
+  {
+    FakePlatform fake;
+    FaultyFileSystem faulty(fake.files);
+    const std::string before = Record("B200", 1);
+    fake.files.Put(IndexPath, before);
+    faulty.InterruptAt(1, Interruption::kFail);
+    EXPECT_EQ(UpdateProgramIndex(faulty, fake.messages, {2024, 3, 9}, programs),
+              IndexOutcome::kIoError);
+    EXPECT_EQ(fake.files.Get(IndexPath), before);
+    ASSERT_EQ(fake.messages.shown.size(), 1U);
+    EXPECT_EQ(fake.messages.shown[0].text,
+              "Cannot write the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: No space left "
+              "on device (injected at step 1)");
+    EXPECT_FALSE(fake.files.IsLocked(IndexPath));
+  }
+}
+
+}  // namespace
+}  // namespace vexa
