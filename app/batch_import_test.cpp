@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_program.h"
 #include "app/startup.h"
 #include "index/index_record.h"
 #include "platform/fake/fake_platform.h"
