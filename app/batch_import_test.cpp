@@ -255,6 +255,16 @@ TEST(BatchImportTest, EachWayOfEndingHasItsStatus) {
        kExitSettingsNotWritten, true, false},
       {"a request to stop during the scans: the index untouched", "3BRACKET\r\n7\r\n",
        [](Host& h, FaultyFileSystem&) { h.fake.stop.requested = true; }, kExitStopped, true, false},
+      {"a request to stop while the editor runs: the index updated", "3BRACKET\r\n7\r\n",
+       [](Host& h, FaultyFileSystem&) {
+         // Once the first program is saved (its save keys end with "N").
+         h.fake.desktop.on_keys =
+             [&h, titles = h.fake.desktop.on_keys](const platform::fake::SentKeys& sent) {
+               titles(sent);
+               if (sent.keys == "N") h.fake.stop.requested = true;
+             };
+       },
+       kExitStopped, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -267,6 +277,26 @@ TEST(BatchImportTest, EachWayOfEndingHasItsStatus) {
     EXPECT_EQ(host.Count("start ") == 1, c.editor_started);
     EXPECT_EQ(host.fake.errors.lines.empty(), c.status == kExitSettingsNotWritten);
   }
+}
+
+// A request to stop during the editor run ends it at the next keystroke: the index holds every
+// record, the settings are put back, and the programs not yet saved say so.
+TEST(BatchImportTest, ARequestToStopDuringTheEditorRunEndsItAtTheNextKeystroke) {
+  Host host;
+  host.fake.desktop.on_keys =
+      [&host, titles = host.fake.desktop.on_keys](const platform::fake::SentKeys& sent) {
+        titles(sent);
+        if (sent.keys == "N") host.fake.stop.requested = true;  // the first program is saved
+      };
+  ASSERT_EQ(host.Batch("3BRACKET\r\n7\r\n"), kExitStopped);
+  EXPECT_EQ(host.Opened(), std::vector<std::string>{"3BRACKET"});
+  EXPECT_EQ(Names(host.Index()), (std::vector<std::string>{"1A", "3ALPHA", "3BRACKET", "7", "9Z"}));
+  EXPECT_EQ(host.fake.errors.lines,
+            (std::vector<std::string>{
+                "3BRACKET (line 1): imported and saved",
+                "7 (line 2): stopped: imported, the editor run ended before it was saved"}));
+  EXPECT_NE(host.fake.files.Get(kIni)->find("PincoPalla=RULER;GRID"), std::string::npos);
+  EXPECT_TRUE(host.fake.messages.shown.empty());
 }
 
 // A list that cannot be used is reported, ends with status 9, and nothing is written: not the

@@ -7,6 +7,12 @@
 //   vexa-bench-files index FILE RECORDS      a generated index of that many records
 //   vexa-bench-files update FILE NAME        adds or replaces the record of NAME in the index
 //                                            FILE, as an import does
+//   vexa-bench-files batch FOLDER LIST PROGRAMS RECORDS
+//                                            the list of a batch import of PROGRAMS programs
+//                                            spread over an index of RECORDS records (made by
+//                                            `index`), one in ten replacing a stored record and
+//                                            the others new, and their small sources in FOLDER
+//                                            (the host's SRG\1\)
 
 #include <exception>
 #include <iostream>
@@ -40,11 +46,41 @@ int Update(FileSystem& files, const std::string& path, const std::string& name) 
   return change->kind == vexa::IndexChange::Kind::kDamaged ? 1 : 0;
 }
 
+// Program i of a batch of `programs` over an index of `records` (GenerateIndex): evenly spread,
+// so that the first new record goes in near the front and nearly every record moves.
+std::string BatchProgramName(std::size_t i, std::size_t programs, std::size_t records) {
+  const std::string stored =
+      vexa::bench::GeneratedIndexName(i * records / programs + records / (2 * programs));
+  return i % 10 == 0 ? stored : stored + "A";
+}
+
+int Batch(FileSystem& files, const std::string& folder, const std::string& list,
+          std::size_t programs, std::size_t records) {
+  const std::string source = vexa::bench::GenerateGcode(2048);
+  std::string lines = "; a batch of the benchmark\r\n";
+  for (std::size_t i = 0; i < programs; ++i) {
+    const std::string name = BatchProgramName(i, programs, records);
+    lines += name + "\r\n";
+    // The source of "1P0000500A" is SRG\1\P0000500: the character after the first and the
+    // next seven.
+    const std::string path = folder + "/" + name.substr(1, 8);
+    if (auto written = files.ReplaceWhole(path, source); !written) {
+      return Fail(path, written.error());
+    }
+  }
+  auto written = files.ReplaceWhole(list, lines);
+  return written ? 0 : Fail(list, written.error());
+}
+
 int Run(const std::vector<std::string>& args) {
+  if (args.size() == 5 && args[0] == "batch") {
+    vexa::platform::SystemFiles system;
+    return Batch(system.NativeFiles(), args[1], args[2], std::stoul(args[3]), std::stoul(args[4]));
+  }
   const bool shaped = args.size() == 4 && args[0] == "source";
   if (args.size() != 3 && !shaped) {
     std::cerr << "usage: vexa-bench-files source FILE MEGABYTES [mixed|short|comments|long] | "
-                 "index FILE RECORDS | update FILE NAME\n";
+                 "index FILE RECORDS | update FILE NAME | batch FOLDER LIST PROGRAMS RECORDS\n";
     return 2;
   }
   // Files only, so that the process starts as fast as the commands it is timed against.
