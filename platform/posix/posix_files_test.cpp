@@ -219,7 +219,7 @@ TEST_F(PosixFilesTest, RecordFileMovesBytesUp) {
       {0, 0, 82},                    // nothing
       // Moves by more than a page go in steps of whole pages up to the distance: several steps
       // of 18 pages, of one page, and of more than the read-ahead at once.
-      {0, content.size() - std::uint64_t{82} * 900, std::uint64_t{82} * 900},
+      {0, content.size() - std::size_t{82} * 900, std::size_t{82} * 900},
       {300, 30000, 4100},
       {10, 60000, 80000},
   };
