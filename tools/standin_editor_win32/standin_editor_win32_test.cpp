@@ -37,6 +37,9 @@ class Win32StandinEditorTest : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_EQ(desktop_->FrontWindowTitle(), "Edigraf") << "the stand-in editor did not come up";
+    // Its first line ("start") may reach the log after its window shows: the keys' lines are
+    // counted from after it.
+    ASSERT_FALSE(LinesWhenThereAre(1).empty()) << "the stand-in editor logged nothing";
   }
   void TearDown() override {
     if (editor_) {
