@@ -5,7 +5,7 @@
 
 #include "app/startup.h"
 #include "base/program_title.h"
-#include "editor/volume.h"
+#include "editor/volume_switch.h"
 #include "index/program_index.h"
 #include "scan/header_analysis.h"
 

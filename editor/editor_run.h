@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/editor_mode.h"
-#include "editor/volume.h"
+#include "editor/volume_switch.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/host_settings.h"

@@ -1,4 +1,4 @@
-#include "editor/volume.h"
+#include "editor/volume_switch.h"
 
 namespace vexa {
 
