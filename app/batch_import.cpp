@@ -145,7 +145,7 @@ void ReportOutcomes(Context& ctx, const std::vector<BatchProgram>& programs, con
     left_out += "\r\nand " + std::to_string(count - kMostNamedInTheBox) + " more";
   }
   ctx.platform.messages.Show("These programs of the list were not imported:" + left_out,
-                             ProgramTitle, platform::box::kExclamation);
+                             kProgramTitle, platform::box::kExclamation);
 }
 
 // The records of the scanned programs in one update, then one editor run over them.
@@ -167,7 +167,7 @@ BatchEnd ImportScanned(Context& ctx, std::vector<BatchProgram>& programs) {
     // No key can reach an editor without a display, and an editor that never ends would hold
     // the batch for ever: it is not started, and none of its settings is touched.
     services.messages.Show("The host editor was not started: there is no display to drive it on",
-                           ProgramTitle, platform::box::kExclamation);
+                           kProgramTitle, platform::box::kExclamation);
     end.edited = EditorResult{EditorOutcome::kIncomplete, true,
                               std::vector<bool>(ProgramQueue.size(), false)};
     end.editor_started = false;

@@ -36,7 +36,7 @@ std::optional<std::string> BeginImport(Context& ctx) {
       services.messages.Show(
           "The host settings file " + settings.Path() +
               " cannot be written, so nothing was imported: " + blanked.error().reason,
-          ProgramTitle, platform::box::kExclamation);
+          kProgramTitle, platform::box::kExclamation);
       return std::nullopt;
     }
   }
@@ -69,7 +69,7 @@ ExitStatus RunImport(Context& ctx, std::string_view command_text) {
   HeaderInfo header;
   LineScanner scanner(services.files);
   if (std::optional<int> error = ScanProgramSource(scanner, *source_dir, ProgramId, header)) {
-    services.messages.Show(ScanErrorText(*error, ProgramId), ProgramTitle,
+    services.messages.Show(ScanErrorText(*error, ProgramId), kProgramTitle,
                            platform::box::kOkOnly | platform::box::kExclamation);
     return kExitScanError;
   }

@@ -92,7 +92,8 @@ TEST_F(InterruptedWritesTest, IndexInsertionKeepsEveryRecordWhereverItStops) {
   IndexRecord fresh;
   fresh.EntryName = "A050";
   const IndexRecordBytes record = EncodeIndexRecord(fresh);
-  const int kWrites = 8;  // the front insertion moves all seven records, then writes the new one
+  constexpr int kWrites =
+      8;  // the front insertion moves all seven records, then writes the new one
 
   for (Interruption how : {Interruption::kFail, Interruption::kCrash}) {
     for (int k = 1; k <= kWrites; ++k) {

@@ -27,7 +27,7 @@ int RunProgram(platform::Platform services, std::span<const std::string> args) {
   const Result<std::string> argument_text = services.app.AnsiArgumentText(args);
   if (!argument_text.ok()) {
     services.messages.Show("The command line cannot be read: " + argument_text.error().reason,
-                           ProgramTitle, platform::box::kExclamation);
+                           kProgramTitle, platform::box::kExclamation);
     return kExitFailure;
   }
   Context ctx(services);

@@ -26,7 +26,7 @@ int RunInitForm(const Context& ctx, std::string_view command_text) {
   // The next import would type into an editor that is not ready yet: the caller must know.
   ctx.platform.messages.Show(
       "The start delay cannot be stored in " + ctx.HostIniPath + ": " + stored.error().reason,
-      ProgramTitle, platform::box::kExclamation);
+      kProgramTitle, platform::box::kExclamation);
   return kExitSettingsNotWritten;
 }
 
@@ -45,7 +45,7 @@ EditorModeOptions::ChangeHandler ModeStoreHandler(const Context& ctx, bool repor
     told = true;
     ctx.platform.messages.Show(
         "The editor mode cannot be stored in " + ctx.HostIniPath + ": " + stored.error().reason,
-        ProgramTitle, platform::box::kExclamation);
+        kProgramTitle, platform::box::kExclamation);
   };
 }
 
@@ -72,7 +72,7 @@ void OpenHostSettings(Context& ctx, bool report_mode_store) {
 }
 
 void ReportUnusableList(const Context& ctx, const std::string& text) {
-  ctx.platform.messages.Show(text, ProgramTitle, platform::box::kExclamation);
+  ctx.platform.messages.Show(text, kProgramTitle, platform::box::kExclamation);
 }
 
 // The programs of the list file at list_path (a path of this machine), its lines read in the
@@ -147,7 +147,7 @@ StartupOutcome RunStartup(Context& ctx, std::string_view argument_text) {
   // A name that no file may have is refused before anything is written.
   if (!command_text.empty() && !command_text.starts_with(kInitPrefix)) {
     if (Status name = CheckProgramName(command_text); !name.ok()) {
-      ctx.platform.messages.Show(RefusedProgramNameText(command_text, name.error()), ProgramTitle,
+      ctx.platform.messages.Show(RefusedProgramNameText(command_text, name.error()), kProgramTitle,
                                  platform::box::kExclamation);
       return {false, kExitFailure};
     }

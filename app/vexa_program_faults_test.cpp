@@ -172,10 +172,10 @@ TEST_P(VexaProgramSettingsFaultsTest, FailsWithStatus8AndChangesNothing) {
   const std::string index_before = native.ReadFile(sample.index().string()).value();
   c.prepare(sample.ini());
   // A folder in its place reads as nothing, and must stay a folder.
-  const auto Content = [&sample] {
+  const auto ini_content = [&sample] {
     return fs::is_directory(sample.ini()) ? std::string("<folder>") : ReadBytes(sample.ini());
   };
-  const std::string ini_before = Content();
+  const std::string ini_before = ini_content();
   const fs::path errors = sample.scratch() / "stderr";
 
   const int status =
@@ -188,7 +188,7 @@ TEST_P(VexaProgramSettingsFaultsTest, FailsWithStatus8AndChangesNothing) {
   const std::string said = ReadBytes(errors);
   EXPECT_TRUE(said.starts_with(c.message)) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;  // one line
-  EXPECT_EQ(Content(), ini_before);
+  EXPECT_EQ(ini_content(), ini_before);
   EXPECT_EQ(native.ReadFile(sample.index().string()).value(), index_before);
 }
 

@@ -6,6 +6,6 @@
 
 namespace vexa {
 
-inline constexpr std::string_view ProgramTitle = "Vexa";
+inline constexpr std::string_view kProgramTitle = "Vexa";
 
 }  // namespace vexa

@@ -198,7 +198,7 @@ EditorOutcome EditorRun::Drive() {
   }
   if (stopped_) return EditorOutcome::kStopped;
   if (!failed.ok()) {
-    services_.messages.Show("The editor run was stopped: " + failed.error().reason, ProgramTitle,
+    services_.messages.Show("The editor run was stopped: " + failed.error().reason, kProgramTitle,
                             platform::box::kCritical);
     return EditorOutcome::kIncomplete;
   }
@@ -214,7 +214,7 @@ void EditorRun::ReportUnwritten() {
     text += (i == 0 ? "" : "; ") + unwritten_.items()[i];
   }
   text += ". " + unwritten_.reason();
-  services_.messages.Show(text, ProgramTitle, platform::box::kExclamation);
+  services_.messages.Show(text, kProgramTitle, platform::box::kExclamation);
 }
 
 // One pass after another until a pass ends the run; an error stops it at once.
@@ -289,8 +289,8 @@ Status EditorRun::CloseOrRecover() {
 bool EditorRun::AskToGoOn(std::size_t current) {
   std::string text = "Binary Processing was stopped at " + queue_[current] + "\r" +
                      "Do You Wish to Continue Processing?";
-  int answer =
-      services_.messages.Show(text, ProgramTitle, platform::box::kYesNo | platform::box::kQuestion);
+  int answer = services_.messages.Show(text, kProgramTitle,
+                                       platform::box::kYesNo | platform::box::kQuestion);
   return answer != platform::box::kAnswerNo;
 }
 

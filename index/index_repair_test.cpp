@@ -374,7 +374,7 @@ TEST(WriteIndexRepairTest, ChangesNothingWhenItCannotOpenLockOrBackUp) {
 // content or the repaired one, never anything between; a backup, when there is one, holds the
 // original bytes whole; and the index is replaced only once the backup is there.
 TEST(WriteIndexRepairTest, EveryInterruptionLeavesTheOldOrTheNewIndex) {
-  const int kPoints = 2;  // the backup, the replacement
+  constexpr int kPoints = 2;  // the backup, the replacement
   for (Interruption how : {Interruption::kFail, Interruption::kTornFail, Interruption::kCrash}) {
     for (int point = 1; point <= kPoints + 1; ++point) {
       SCOPED_TRACE("interruption " + std::to_string(static_cast<int>(how)) + " at " +

@@ -87,7 +87,7 @@ IndexOutcome ReportIoError(platform::MessageBoxes& messages, std::string_view ac
                            const Error& error) {
   std::string text = "Cannot " + std::string(action) + " the program index " +
                      std::string(IndexPath) + ": " + error.reason;
-  messages.Show(text, ProgramTitle, platform::box::kCritical);
+  messages.Show(text, kProgramTitle, platform::box::kCritical);
   return IndexOutcome::kIoError;
 }
 
@@ -113,7 +113,7 @@ IndexOutcome UpdateLockedIndex(platform::FileSystem& files, platform::MessageBox
   }
   IndexOutcome outcome = IndexOutcome::kUpdated;
   if (*damaged) {
-    messages.Show(kDamagedText, ProgramTitle, platform::box::kExclamation);
+    messages.Show(kDamagedText, kProgramTitle, platform::box::kExclamation);
     outcome = IndexOutcome::kDamaged;
   }
   if (Status closed = file.Close(); !closed)

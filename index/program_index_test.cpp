@@ -199,7 +199,7 @@ TEST(UpdateProgramIndexTest, AFailedWriteDuringAnInsertionLosesNoRecord) {
   std::vector<std::string> old;
   old.reserve(names.size());
   for (const std::string& name : names) old.push_back(OldRecord(name));
-  const int kWritesOfTheInsertion = 5;  // slots 6, 5, 4, 3, then the new record into 2
+  constexpr int kWritesOfTheInsertion = 5;  // slots 6, 5, 4, 3, then the new record into 2
   for (int k = 1; k <= kWritesOfTheInsertion + 1; ++k) {
     SCOPED_TRACE("failing at write " + std::to_string(k));
     Fixture f("B150");

@@ -130,47 +130,47 @@ class ProfileFileTest : public ::testing::Test {
  protected:
   static constexpr const char* kPath = "C:\\Winner90\\TPA.INI";
   bool Replaced() const {
-    return std::find(log.begin(), log.end(), "replace " + fake::FakeFileSystem::Key(kPath)) !=
-           log.end();
+    return std::find(log_.begin(), log_.end(), "replace " + fake::FakeFileSystem::Key(kPath)) !=
+           log_.end();
   }
 
-  fake::EventLog log;
-  fake::FakeFileSystem files{log};
-  fake::FaultyFileSystem faulty{files};
+  fake::EventLog log_;
+  fake::FakeFileSystem files_{log_};
+  fake::FaultyFileSystem faulty_{files_};
 };
 
 TEST_F(ProfileFileTest, ReadsAValueAndTreatsAMissingOrUnreadableFileAsMissing) {
-  EXPECT_EQ(ReadProfileValue(files, kPath, "VEXA", "HideW90"), nullopt);
-  files.Put(kPath, "[VEXA]\r\nHideW90= 1\r\n");
-  EXPECT_EQ(ReadProfileValue(files, "c:/winner90/tpa.ini", "vexa", "hidew90"), "1");
-  faulty.FailPath(kPath, Error{ErrorKind::kAccessDenied, "Permission denied"});
-  EXPECT_EQ(ReadProfileValue(faulty, kPath, "VEXA", "HideW90"), nullopt);
+  EXPECT_EQ(ReadProfileValue(files_, kPath, "VEXA", "HideW90"), nullopt);
+  files_.Put(kPath, "[VEXA]\r\nHideW90= 1\r\n");
+  EXPECT_EQ(ReadProfileValue(files_, "c:/winner90/tpa.ini", "vexa", "hidew90"), "1");
+  faulty_.FailPath(kPath, Error{ErrorKind::kAccessDenied, "Permission denied"});
+  EXPECT_EQ(ReadProfileValue(faulty_, kPath, "VEXA", "HideW90"), nullopt);
 }
 
 TEST_F(ProfileFileTest, WriteToAMissingFileCreatesItWithSectionAndKey) {
-  files.AddDirectory("C:\\Winner90");
-  ASSERT_TRUE(WriteProfileValue(files, kPath, "VEXA", "LastUp", "4").ok());
-  EXPECT_EQ(files.Get(kPath), "[VEXA]\r\nLastUp=4\r\n");
+  files_.AddDirectory("C:\\Winner90");
+  ASSERT_TRUE(WriteProfileValue(files_, kPath, "VEXA", "LastUp", "4").ok());
+  EXPECT_EQ(files_.Get(kPath), "[VEXA]\r\nLastUp=4\r\n");
 }
 
 TEST_F(ProfileFileTest, WriteChangesOnlyItsOwnLine) {
   const std::string before =
       "; host settings\n[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n[edigraf-exec]\nFileIn=C:\\a.txt\n"
       "FileOut=x\r\n\r\n[VEXA]\nHideW90= 0";
-  files.Put(kPath, before);
-  ASSERT_TRUE(WriteProfileValue(files, kPath, "EDIGRAF-EXEC", "fileIN", "").ok());
-  ASSERT_TRUE(WriteProfileValue(files, kPath, "vexa", "hidew90", " 2").ok());
-  EXPECT_EQ(files.Get(kPath),
+  files_.Put(kPath, before);
+  ASSERT_TRUE(WriteProfileValue(files_, kPath, "EDIGRAF-EXEC", "fileIN", "").ok());
+  ASSERT_TRUE(WriteProfileValue(files_, kPath, "vexa", "hidew90", " 2").ok());
+  EXPECT_EQ(files_.Get(kPath),
             "; host settings\n[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n[edigraf-exec]\nFileIn=\n"
             "FileOut=x\r\n\r\n[VEXA]\nHideW90= 2");
 }
 
 TEST_F(ProfileFileTest, UnchangedContentAndDeletingFromAMissingFileWriteNothing) {
-  files.Put(kPath, "[VEXA]\nLastUp=0\n");
-  ASSERT_TRUE(WriteProfileValue(files, kPath, "VEXA", "LastUp", "0").ok());
-  ASSERT_TRUE(WriteProfileValue(files, "C:\\Winner90\\OTHER.INI", "A", "k", nullopt).ok());
+  files_.Put(kPath, "[VEXA]\nLastUp=0\n");
+  ASSERT_TRUE(WriteProfileValue(files_, kPath, "VEXA", "LastUp", "0").ok());
+  ASSERT_TRUE(WriteProfileValue(files_, "C:\\Winner90\\OTHER.INI", "A", "k", nullopt).ok());
   EXPECT_FALSE(Replaced());
-  EXPECT_EQ(files.Get("C:\\Winner90\\OTHER.INI"), nullopt);
+  EXPECT_EQ(files_.Get("C:\\Winner90\\OTHER.INI"), nullopt);
 }
 
 // UTF-16 LE bytes of a text (a byte-order mark only where the text has one).
@@ -222,20 +222,20 @@ TEST_F(ProfileFileTest, MarkedFilesAreReadAndWrittenInTheirOwnEncoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    files.Put(kPath, c.before);
-    ASSERT_TRUE(WriteProfileValue(files, kPath, c.section, c.key, c.value).ok());
-    EXPECT_EQ(files.Get(kPath), c.after);
-    EXPECT_EQ(ReadProfileValue(files, kPath, c.section, c.key), TrimmedForRead(c.value));
+    files_.Put(kPath, c.before);
+    ASSERT_TRUE(WriteProfileValue(files_, kPath, c.section, c.key, c.value).ok());
+    EXPECT_EQ(files_.Get(kPath), c.after);
+    EXPECT_EQ(ReadProfileValue(files_, kPath, c.section, c.key), TrimmedForRead(c.value));
   }
   // A value of a UTF-16 file that the code page lacks reads as "?", as the ANSI functions give.
-  files.Put(kPath, Utf16(u"\uFEFF[CNC90]\r\nDIRSOR=D:\\\u4E2D\\\r\n"));
-  EXPECT_EQ(ReadProfileValue(files, kPath, "CNC90", "DIRSOR"), "D:\\?\\");
+  files_.Put(kPath, Utf16(u"\uFEFF[CNC90]\r\nDIRSOR=D:\\\u4E2D\\\r\n"));
+  EXPECT_EQ(ReadProfileValue(files_, kPath, "CNC90", "DIRSOR"), "D:\\?\\");
 }
 
 TEST_F(ProfileFileTest, AnUnreadableFileIsNotReplaced) {
-  files.Put(kPath, "[VEXA]\nLastUp=0\n");
-  faulty.FailPath(kPath, Error{ErrorKind::kAccessDenied, "Permission denied"});
-  Status status = WriteProfileValue(faulty, kPath, "VEXA", "LastUp", "3");
+  files_.Put(kPath, "[VEXA]\nLastUp=0\n");
+  faulty_.FailPath(kPath, Error{ErrorKind::kAccessDenied, "Permission denied"});
+  Status status = WriteProfileValue(faulty_, kPath, "VEXA", "LastUp", "3");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::kAccessDenied);
   EXPECT_FALSE(Replaced());
@@ -243,7 +243,7 @@ TEST_F(ProfileFileTest, AnUnreadableFileIsNotReplaced) {
 
 TEST_F(ProfileFileTest, AFailedReplaceIsReturned) {
   // A missing folder: the file reads as missing and cannot be created.
-  Status status = WriteProfileValue(files, kPath, "VEXA", "LastUp", "3");
+  Status status = WriteProfileValue(files_, kPath, "VEXA", "LastUp", "3");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::kNotFound);
   EXPECT_TRUE(Replaced());

@@ -44,7 +44,7 @@ AboutBox::AboutBox(const SysInfoServices& services, QWidget* main_window)
       services_(services),
       main_window_(main_window),
       icon_(new QLabel(this)),
-      title_(new QLabel(platform::qt::FromAnsi(ProgramTitle), this)),
+      title_(new QLabel(platform::qt::FromAnsi(kProgramTitle), this)),
       version_(new QLabel(this)),
       description_(new QLabel(Text(layout::about::kDescription), this)),
       disclaimer_(new QLabel(Text(layout::about::kDisclaimer), this)),

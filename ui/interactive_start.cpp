@@ -21,7 +21,7 @@ InteractiveOutcome RunInteractiveStart(EditorModeOptions& options, const SysInfo
                                        platform::DisplayProbe& display) {
   platform::qt::Toolkit toolkit(display);
   if (Status started = toolkit.Start(); !started.ok()) {
-    services.messages.Show("The window cannot be shown: " + started.error().reason, ProgramTitle,
+    services.messages.Show("The window cannot be shown: " + started.error().reason, kProgramTitle,
                            platform::box::kCritical);
     return InteractiveOutcome::kNoWindows;
   }

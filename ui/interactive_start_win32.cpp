@@ -78,7 +78,7 @@ Result<std::unique_ptr<win32::Window>> MakeAboutBox(const SysInfoServices& servi
   box.controls.push_back(sys_info);
   box.controls.push_back(Control(Kind::kLabel, kDescription, kDescriptionPlace, dpi));
   box.controls.push_back(Control(Kind::kLabel, kDisclaimer, kDisclaimerPlace, dpi));
-  box.controls.push_back(Control(Kind::kTitleLabel, ProgramTitle, kTitle, dpi));
+  box.controls.push_back(Control(Kind::kTitleLabel, kProgramTitle, kTitle, dpi));
   box.controls.push_back(Control(
       Kind::kLabel, layout::VersionLine(VEXA_VERSION_MAJOR, VEXA_VERSION_MINOR, VEXA_VERSION_PATCH),
       kVersion, dpi));
@@ -97,7 +97,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::Make(EditorModeOptions& options)
   using namespace layout::main_window;
   using Kind = win32::ControlKind;
   const win32::DotsPerInch dpi = win32::ScreenDotsPerInch();
-  win32::WindowDescription window = Frame(std::string(ProgramTitle), kInside, dpi);
+  win32::WindowDescription window = Frame(std::string(kProgramTitle), kInside, dpi);
   window.minimise_box = true;
   window.big_icon = ImageOf(DecodeXpm(kVexaIcon32));
   window.small_icon = ImageOf(DecodeXpm(kVexaIcon16));
@@ -159,7 +159,7 @@ InteractiveOutcome RunInteractiveStart(EditorModeOptions& options, const SysInfo
       main_window.ok() ? win32_ui::MakeAboutBox(services)
                        : Result<std::unique_ptr<platform::win32::Window>>(main_window.error());
   if (!about.ok()) {
-    services.messages.Show("The window cannot be shown: " + about.error().reason, ProgramTitle,
+    services.messages.Show("The window cannot be shown: " + about.error().reason, kProgramTitle,
                            platform::box::kCritical);
     return InteractiveOutcome::kNoWindows;
   }

@@ -67,7 +67,7 @@ void StartSysInfo(const SysInfoServices& services) {
     request.detached = true;  // the tool runs on; nothing waits for it
     if (services.processes.Start(request).ok()) return;
   }
-  services.messages.Show(kSysInfoUnavailable, ProgramTitle, platform::box::kOkOnly);
+  services.messages.Show(kSysInfoUnavailable, kProgramTitle, platform::box::kOkOnly);
 }
 
 }  // namespace vexa

@@ -35,7 +35,7 @@ inline constexpr double kTitleFontPoints = 9.75;
 // patch).
 namespace about {
 
-inline constexpr std::string_view kCaptionPrefix = "About ";  // followed by ProgramTitle
+inline constexpr std::string_view kCaptionPrefix = "About ";  // followed by kProgramTitle
 inline constexpr std::string_view kDescription = "G-code import for Winner90";
 inline constexpr std::string_view kDisclaimer =
     "Warning: this program is protected by copyright law. Unauthorised reproduction or "
@@ -60,11 +60,11 @@ inline constexpr int kSeparatorTop = 2160;
 inline constexpr int kSeparatorWhiteRight = 5669;
 inline constexpr int kSeparatorGreyRight = 5684;
 
-inline std::string Caption() { return std::string(kCaptionPrefix) + std::string(ProgramTitle); }
+inline std::string Caption() { return std::string(kCaptionPrefix) + std::string(kProgramTitle); }
 
 }  // namespace about
 
-// The main window: caption ProgramTitle, the three editor-mode options, the picture and the
+// The main window: caption kProgramTitle, the three editor-mode options, the picture and the
 // version line VersionLine(major, minor).
 namespace main_window {
 

@@ -37,6 +37,6 @@ ULONGLONG WINAPI TickCount64() {
 
 // The import's pointer, under the name that the import library would give it.
 extern "C" {
-extern ULONGLONG(WINAPI* const vexa_get_tick_count_64)() __asm__("__imp__GetTickCount64@0");
-__attribute__((used)) ULONGLONG(WINAPI* const vexa_get_tick_count_64)() = TickCount64;
+extern ULONGLONG(WINAPI* const kGetTickCount64Import)() __asm__("__imp__GetTickCount64@0");
+__attribute__((used)) ULONGLONG(WINAPI* const kGetTickCount64Import)() = TickCount64;
 }
