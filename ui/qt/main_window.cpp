@@ -1,12 +1,12 @@
-#include "ui/main_window.h"
+#include "ui/qt/main_window.h"
 
 #include <QButtonGroup>
 #include <QLabel>
 #include <QRadioButton>
 #include <string>
 
-#include "ui/pictures.h"
-#include "ui/widget_geometry.h"
+#include "ui/qt/pictures.h"
+#include "ui/qt/widget_geometry.h"
 #include "ui/window_layout.h"
 
 namespace vexa {

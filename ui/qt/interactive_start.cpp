@@ -5,9 +5,9 @@
 
 #include "base/program_title.h"
 #include "platform/qt/qt_toolkit.h"
-#include "ui/about_box.h"
-#include "ui/main_window.h"
-#include "ui/widget_geometry.h"
+#include "ui/qt/about_box.h"
+#include "ui/qt/main_window.h"
+#include "ui/qt/widget_geometry.h"
 
 namespace vexa {
 namespace {

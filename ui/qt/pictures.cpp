@@ -1,4 +1,4 @@
-#include "ui/pictures.h"
+#include "ui/qt/pictures.h"
 
 #include "ui/pictures/program_to_machine_72x61.xpm"
 #include "ui/pictures/vexa_icon_16.xpm"

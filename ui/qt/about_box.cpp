@@ -1,4 +1,4 @@
-#include "ui/about_box.h"
+#include "ui/qt/about_box.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -8,9 +8,9 @@
 
 #include "base/program_title.h"
 #include "platform/qt/qt_text.h"
-#include "ui/pictures.h"
+#include "ui/qt/pictures.h"
+#include "ui/qt/widget_geometry.h"
 #include "ui/system_info.h"
-#include "ui/widget_geometry.h"
 #include "ui/window_layout.h"
 
 namespace vexa {

@@ -10,8 +10,8 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/qt/offscreen_app_for_tests.h"
-#include "ui/about_box.h"
-#include "ui/main_window.h"
+#include "ui/qt/about_box.h"
+#include "ui/qt/main_window.h"
 #include "ui/twips.h"
 
 namespace vexa {

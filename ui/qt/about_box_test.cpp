@@ -1,4 +1,4 @@
-#include "ui/about_box.h"
+#include "ui/qt/about_box.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/qt/offscreen_app_for_tests.h"
-#include "ui/main_window.h"
+#include "ui/qt/main_window.h"
 
 namespace vexa {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/interactive_start_win32.h"
+#include "ui/win32/interactive_start_win32.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "ui/widget_geometry.h"
+#include "ui/qt/widget_geometry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
