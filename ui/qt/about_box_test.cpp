@@ -21,31 +21,11 @@ class AboutBoxTest : public ::testing::Test {
   SysInfoServices services_{fake_.registry, fake_.files, fake_.processes, fake_.messages};
 };
 
-TEST_F(AboutBoxTest, ShowsTheTitleVersionAndPurpose) {
+// The texts, their places and the keys that close the box are the windows' contract
+// (ui/window_contract_test.cpp); what is particular to the Qt box is here.
+TEST_F(AboutBoxTest, TheTitleIsBold) {
   AboutBox about(services_, nullptr);
-  EXPECT_EQ(about.windowTitle(), "About Vexa");
-  EXPECT_EQ(about.TitleLabel().text(), "Vexa");
-  EXPECT_EQ(about.VersionLabel().text(), "Version 1.2.0");
-  EXPECT_EQ(about.DescriptionLabel().text(), "G-code import for Winner90");
-  EXPECT_TRUE(about.DisclaimerLabel().text().contains("criminal penalties"));
-  EXPECT_EQ(about.OkButton().text(), "OK");
-  EXPECT_EQ(about.SysInfoButton().text(), "&System Info...");
   EXPECT_TRUE(about.TitleLabel().font().bold());
-}
-
-TEST_F(AboutBoxTest, EnterAndEscapeCloseItOtherKeysDoNot) {
-  struct Case {
-    Qt::Key key;
-    bool closes;
-  };
-  const Case cases[] = {
-      {Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Escape, true}, {Qt::Key_A, false}};
-  for (const Case& c : cases) {
-    AboutBox about(services_, nullptr);
-    about.show();
-    QTest::keyClick(&about, c.key);
-    EXPECT_EQ(about.isVisible(), !c.closes) << c.key;
-  }
 }
 
 TEST_F(AboutBoxTest, EnterWithTheFocusOnSystemInfoPressesThatButton) {

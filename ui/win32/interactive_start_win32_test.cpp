@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
 #include "ui/interactive_start.h"
 #include "ui/twips.h"
-#include "ui/window_layout.h"
 
 namespace vexa::win32_ui {
 namespace {
@@ -17,38 +15,7 @@ namespace {
 namespace win32 = platform::win32;
 
 constexpr int kReturn = 0x0D;  // virtual-key codes
-constexpr int kEscape = 0x1B;
-constexpr int kLetterA = 0x41;
 constexpr int kDown = 0x28;
-
-win32::PixelRect Pixels(const layout::TwipsRect& place) {
-  const win32::DotsPerInch dpi = win32::ScreenDotsPerInch();
-  return {TwipsToPixels(place.left, dpi.x), TwipsToPixels(place.top, dpi.y),
-          TwipsToPixels(place.width, dpi.x), TwipsToPixels(place.height, dpi.y)};
-}
-
-std::string Describe(const win32::PixelRect& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.width) +
-         "x" + std::to_string(r.height);
-}
-
-struct Expected {
-  std::string text;
-  layout::TwipsRect place;
-};
-
-// Each text is shown by a control at its place in pixels, and the inside has its size.
-void ExpectLayout(const win32::Window& window, const layout::TwipsRect& inside,
-                  const std::vector<Expected>& controls) {
-  EXPECT_EQ(window.Inside(), (win32::PixelSize{Pixels(inside).width, Pixels(inside).height}));
-  EXPECT_EQ(window.ControlCount(), controls.size());
-  for (const Expected& control : controls) {
-    std::optional<std::size_t> found = window.FindControl(control.text);
-    ASSERT_TRUE(found.has_value()) << '"' << control.text << '"';
-    EXPECT_EQ(Describe(window.ControlPlace(*found)), Describe(Pixels(control.place)))
-        << '"' << control.text << '"';
-  }
-}
 
 // Runs step from the running window's message loop every 20 ms until it returns true; after
 // about ten seconds it fails the test and closes every window, so that no loop waits forever.
@@ -92,84 +59,17 @@ class Win32WindowsTest : public ::testing::Test {
   std::vector<EditorMode> stored_;  // every mode the change handler was given
 };
 
-TEST_F(Win32WindowsTest, TheAboutBoxShowsItsTextsWhereTheTwipsTablesPlaceThem) {
+// The captions, their places, the choices of the options and the keys that close the About box
+// are the windows' contract (ui/window_contract_test.cpp); what is particular to the Win32
+// windows is here.
+TEST_F(Win32WindowsTest, BothWindowsHaveIconsAndTheAboutBoxIsHiddenUntilItRuns) {
   Result<std::unique_ptr<win32::Window>> about = MakeAboutBox(services_);
   ASSERT_TRUE(about.ok()) << about.error().reason;
-  using namespace layout::about;
-  EXPECT_EQ((*about)->Caption(), "About Vexa");
-  ExpectLayout(**about, kInside,
-               {{"Vexa", kTitle},
-                {"Version 1.2.0", kVersion},
-                {"G-code import for Winner90", kDescriptionPlace},
-                {std::string(kDisclaimer), kDisclaimerPlace},
-                {"OK", kOkPlace},
-                {"&System Info...", kSysInfoPlace},
-                {"", kIcon}});
-  EXPECT_NE(std::string(kDisclaimer).find("civil and criminal penalties"), std::string::npos);
   EXPECT_TRUE((*about)->HasIcon());
-  EXPECT_FALSE((*about)->IsShown());  // until it runs
-}
-
-TEST_F(Win32WindowsTest, TheMainWindowShowsItsTextsWhereTheTwipsTablesPlaceThem) {
+  EXPECT_FALSE((*about)->IsShown());
   std::unique_ptr<MainWindow> main = MakeMain();
   ASSERT_NE(main, nullptr);
-  using namespace layout::main_window;
-  EXPECT_EQ(main->Window().Caption(), "Vexa");
-  ExpectLayout(main->Window(), kInside,
-               {{"Show Winner90 Editor", kOptionPlaces[0]},
-                {"Hide Winner90 Editor", kOptionPlaces[1]},
-                {"Show Winner90 Editor and pause", kOptionPlaces[2]},
-                {"Version 1.2", kVersion},
-                {"", kPicture}});
-  // On screen the options stand in the order 1, 0, 2.
-  auto top = [&](EditorMode mode) {
-    return main->Window().ControlPlace(MainWindow::OptionControl(mode)).top;
-  };
-  EXPECT_LT(top(EditorMode::kHide), top(EditorMode::kShow));
-  EXPECT_LT(top(EditorMode::kShow), top(EditorMode::kShowAndPause));
   EXPECT_TRUE(main->Window().HasIcon());
-}
-
-TEST_F(Win32WindowsTest, ClickingAnOptionSelectsAndStoresItAtOnce) {
-  for (std::size_t index = 0; index < kEditorModeOptions.size(); ++index) {
-    const EditorMode mode = kEditorModeOptions[index];
-    options_.Select(kEditorModeOptions[(index + 1) % kEditorModeOptions.size()]);
-    std::unique_ptr<MainWindow> main = MakeMain();
-    ASSERT_NE(main, nullptr);
-    stored_.clear();
-
-    main->Window().Click(MainWindow::OptionControl(mode));
-
-    EXPECT_EQ(stored_, std::vector<EditorMode>{mode}) << index;
-    EXPECT_EQ(options_.Selected(), mode) << index;
-    EXPECT_EQ(CheckedOption(*main), mode) << index;
-  }
-}
-
-TEST_F(Win32WindowsTest, ClickingTheSelectedOptionAgainStoresNothing) {
-  options_.Select(EditorMode::kHide);
-  std::unique_ptr<MainWindow> main = MakeMain();
-  ASSERT_NE(main, nullptr);
-  stored_.clear();
-  main->Window().Click(MainWindow::OptionControl(EditorMode::kHide));
-  EXPECT_TRUE(stored_.empty());
-  EXPECT_EQ(CheckedOption(*main), EditorMode::kHide);
-}
-
-TEST_F(Win32WindowsTest, ShowsTheSelectionMadeBeforeAndAfterItWasMade) {
-  std::unique_ptr<MainWindow> main = MakeMain();
-  ASSERT_NE(main, nullptr);
-  EXPECT_EQ(CheckedOption(*main), std::nullopt);  // none until start-up selects one
-  options_.Select(EditorMode::kShow);
-  EXPECT_EQ(CheckedOption(*main), EditorMode::kShow);
-  stored_.clear();
-  options_.Select(EditorMode::kShowAndPause);  // as start-up's restore does
-  EXPECT_EQ(CheckedOption(*main), EditorMode::kShowAndPause);
-  EXPECT_EQ(stored_,
-            std::vector<EditorMode>{EditorMode::kShowAndPause});  // once: showing is no choice
-  main.reset();
-  options_.Select(EditorMode::kHide);  // no window shows it now
-  EXPECT_EQ(options_.Selected(), EditorMode::kHide);
 }
 
 TEST_F(Win32WindowsTest, TheArrowKeyMovesToTheNextOptionAndStoresIt) {
@@ -228,44 +128,13 @@ TEST_F(Win32WindowsTest, AltSPressesSystemInfo) {
   EXPECT_EQ(fake_.messages.shown[0].text, "System Information Is Unavailable At This Time");
 }
 
-TEST_F(Win32WindowsTest, EnterAndEscapeCloseTheAboutBoxOtherKeysDoNot) {
-  struct Case {
-    int key;
-    bool closes;
-  };
-  for (const Case& c : {Case{kReturn, true}, Case{kEscape, true}, Case{kLetterA, false}}) {
-    Result<std::unique_ptr<win32::Window>> about = MakeAboutBox(services_);
-    ASSERT_TRUE(about.ok());
-    win32::Window& box = **about;
-    bool still_open = false;
-    int looks = 0;
-    Poll([&] {
-      if (!box.IsShown()) return false;
-      box.PressKey(c.key);
-      Poll([&] {  // after the key was handled
-        still_open = box.IsOpen();
-        ++looks;
-        // A closing key may take a moment to be handled on a busy machine; a key that must not
-        // close the box is given a moment too before it counts as having left it open.
-        const bool settled = c.closes ? !still_open || looks >= 50 : looks >= 10;
-        if (!settled) return false;
-        box.Close();
-        return true;
-      });
-      return true;
-    });
-    box.RunModal();
-    EXPECT_EQ(still_open, !c.closes) << c.key;
-    EXPECT_TRUE(fake_.messages.shown.empty()) << c.key;  // Enter pressed OK, not System Info
-  }
-}
-
 TEST_F(Win32WindowsTest, TheModalAboutBoxComesFirstThenTheCentredMainWindow) {
   fake_.display.present = true;
   options_.Select(EditorMode::kHide);
   bool about_was_alone = false;
   bool main_was_disabled = false;
   std::optional<win32::PixelRect> main_frame;
+  win32::PixelSize main_inside;
   Poll([&] {
     win32::Window* about = win32::FindProgramWindow("About Vexa");
     if (about == nullptr || !about->IsShown()) return false;
@@ -278,6 +147,7 @@ TEST_F(Win32WindowsTest, TheModalAboutBoxComesFirstThenTheCentredMainWindow) {
       win32::Window* main = win32::FindProgramWindow("Vexa");
       if (main == nullptr || !main->IsShown()) return false;
       main_frame = main->Frame();
+      main_inside = main->Inside();
       main->Click(MainWindow::OptionControl(EditorMode::kShowAndPause));
       main->Close();
       return true;
@@ -299,7 +169,7 @@ TEST_F(Win32WindowsTest, TheModalAboutBoxComesFirstThenTheCentredMainWindow) {
   EXPECT_EQ(main_frame->left, TwipsToPixels(expected.left, dpi.x));
   EXPECT_EQ(main_frame->top, TwipsToPixels(expected.top, dpi.y));
   EXPECT_GT(main_frame->left, 0);
-  EXPECT_GT(main_frame->width, Pixels(layout::main_window::kInside).width);  // with its frame
+  EXPECT_GT(main_frame->width, main_inside.width);  // with its frame
   EXPECT_EQ(options_.Selected(), EditorMode::kShowAndPause);
 }
 
