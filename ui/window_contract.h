@@ -70,6 +70,8 @@ class AboutBoxUnderTest : public WindowUnderTest {
 
 class MainWindowUnderTest : public WindowUnderTest {
  public:
+  // The option of mode: its text and its place.
+  virtual ControlOnScreen Option(EditorMode mode) = 0;
   // Clicks the option of mode as the operator would.
   virtual void ClickOption(EditorMode mode) = 0;
   // The options shown checked.

@@ -71,6 +71,25 @@ TEST_P(WindowContractTest, TheMainWindowShowsItsTextsWhereTheLayoutPlacesThem) {
                         });
 }
 
+TEST_P(WindowContractTest, EachModeHasItsOwnOptionWithItsCaptionAndPlace) {
+  ASSERT_EQ(toolkit_->DotsPerInch(), std::make_pair(96.0, 96.0));
+  std::unique_ptr<MainWindowUnderTest> main = toolkit_->MakeMainWindow(options_);
+  ASSERT_NE(main, nullptr);
+  struct Case {
+    EditorMode mode;
+    std::string text;
+    PixelBox place;
+  };
+  for (const Case& c :
+       {Case{EditorMode::kHide, "Hide Winner90 Editor", {128, 80, 153, 17}},
+        Case{EditorMode::kShow, "Show Winner90 Editor", {128, 103, 153, 17}},
+        Case{EditorMode::kShowAndPause, "Show Winner90 Editor and pause", {128, 120, 185, 25}}}) {
+    const ControlOnScreen option = main->Option(c.mode);
+    EXPECT_EQ(option.text, c.text) << c.text;
+    EXPECT_EQ(option.place, c.place) << c.text;
+  }
+}
+
 TEST_P(WindowContractTest, ChoosingAnOptionSelectsAndStoresItAtOnce) {
   for (std::size_t index = 0; index < kEditorModeOptions.size(); ++index) {
     const EditorMode mode = kEditorModeOptions[index];

@@ -57,6 +57,11 @@ class QtMainWindowUnderTest : public MainWindowUnderTest {
   std::string Caption() override { return window_.windowTitle().toStdString(); }
   std::pair<int, int> InsideSize() override { return {window_.width(), window_.height()}; }
   std::vector<ControlOnScreen> Controls() override { return ControlsOf(window_); }
+  ControlOnScreen Option(EditorMode mode) override {
+    const QRadioButton& option = window_.ModeOption(mode);
+    const QRect place = option.geometry();
+    return {option.text().toStdString(), {place.x(), place.y(), place.width(), place.height()}};
+  }
   void ClickOption(EditorMode mode) override { window_.ModeOption(mode).click(); }
   std::vector<EditorMode> CheckedOptions() override {
     std::vector<EditorMode> checked;

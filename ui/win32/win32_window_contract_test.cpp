@@ -83,6 +83,12 @@ class Win32MainWindowUnderTest : public MainWindowUnderTest {
     return {main_->Window().Inside().width, main_->Window().Inside().height};
   }
   std::vector<ControlOnScreen> Controls() override { return ControlsOf(main_->Window()); }
+  ControlOnScreen Option(EditorMode mode) override {
+    const std::size_t control = win32_ui::MainWindow::OptionControl(mode);
+    const win32::PixelRect place = main_->Window().ControlPlace(control);
+    return {main_->Window().ControlText(control),
+            {place.left, place.top, place.width, place.height}};
+  }
   void ClickOption(EditorMode mode) override {
     main_->Window().Click(win32_ui::MainWindow::OptionControl(mode));
   }
