@@ -525,6 +525,14 @@ void RunLater(unsigned delay_ms, std::function<void()> action) {
   if (timer != 0) PendingActions()[timer] = std::move(action);
 }
 
+std::size_t CancelPendingActions() {
+  auto& pending = PendingActions();
+  const std::size_t count = pending.size();
+  for (const auto& [timer, action] : pending) KillTimer(nullptr, timer);
+  pending.clear();
+  return count;
+}
+
 DotsPerInch ScreenDotsPerInch() {
   HDC screen = GetDC(nullptr);
   DotsPerInch dpi{static_cast<double>(GetDeviceCaps(screen, LOGPIXELSX)),

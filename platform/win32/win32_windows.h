@@ -167,6 +167,10 @@ Window* FindProgramWindow(std::string_view caption);
 // Runs action once, after delay_ms, from the message loop of whichever window runs then: for
 // the program's tests, which act on windows while they run.
 void RunLater(unsigned delay_ms, std::function<void()> action);
+// Drops every action of RunLater that has not run yet and returns how many there were: a test
+// calls it once the loop its actions were meant for has ended, so that none runs later in
+// another window's loop, after the test's own variables are gone.
+std::size_t CancelPendingActions();
 
 // The screen's size in pixels.
 PixelSize ScreenSize();

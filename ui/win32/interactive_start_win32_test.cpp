@@ -36,6 +36,12 @@ class Win32WindowsTest : public ::testing::Test {
     options_.SetChangeHandler([this](EditorMode mode) { stored_.push_back(mode); });
   }
 
+  // Every test's polls end with the loop they were meant for: one left behind would run in a
+  // later test's loop, after this test's variables are gone.
+  void TearDown() override {
+    EXPECT_EQ(win32::CancelPendingActions(), 0u) << "polls left for a later loop";
+  }
+
   std::unique_ptr<MainWindow> MakeMain() {
     Result<std::unique_ptr<MainWindow>> made = MainWindow::Make(options_);
     EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().reason);

@@ -47,26 +47,27 @@ class Win32AboutBoxUnderTest : public AboutBoxUnderTest {
   bool StaysOpenAfter(WindowKey key) override {
     // Virtual-key codes: Windows reports the keypad's Enter as Return too.
     static constexpr int kKeys[] = {0x0D, 0x0D, 0x1B, 0x41};
-    const bool closes = key != WindowKey::kLetterA;
+    // A key that closes the box ends its loop once it is handled, which may take a while on a
+    // busy machine: the box counts as left open only when it still is after about a second. A
+    // key that must not close it is given a moment too.
+    const int looks_before_open = key == WindowKey::kLetterA ? 10 : 50;
     bool still_open = false;
     int looks = 0;
     Poll(*box_, [&] {
       if (!box_->IsShown()) return false;
       box_->PressKey(kKeys[static_cast<int>(key)]);
       Poll(*box_, [&] {  // after the key was handled
+        if (++looks < looks_before_open) return false;
         still_open = box_->IsOpen();
-        ++looks;
-        // A closing key may take a moment to be handled on a busy machine (up to a second); a
-        // key that must not close the box is given a moment too before it counts as having
-        // left it open.
-        const bool settled = closes ? !still_open || looks >= 50 : looks >= 10;
-        if (!settled) return false;
         box_->Close();
         return true;
       });
       return true;
     });
     box_->RunModal();
+    // A key that closed the box ended the loop before the look after it ran: that look refers
+    // to this call's variables and must not run in the next window's loop.
+    win32::CancelPendingActions();
     return still_open;
   }
 
