@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/qt/offscreen_app_for_tests.h"
+#include "testing/offscreen_app.h"
 
 namespace vexa {
 namespace {

@@ -17,14 +17,14 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix/sample_host_for_tests.h"
+#include "testing/sample_host.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::posix::testing::ReadBytes;
-using platform::posix::testing::SampleHost;
+using testing::ReadBytes;
+using testing::SampleHost;
 
 std::vector<std::string> Lines(const fs::path& path) {
   std::ifstream in(path);

@@ -12,16 +12,16 @@
 #include <thread>
 
 #include "platform/key_notation.h"
-#include "platform/posix/sample_host_for_tests.h"
 #include "platform/x11/x11_desktop.h"
+#include "testing/sample_host.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::posix::testing::ReadBytes;
-using platform::posix::testing::SampleHost;
 using std::chrono::steady_clock;
+using testing::ReadBytes;
+using testing::SampleHost;
 
 class SecondInstanceEndToEndTest : public ::testing::Test {
  protected:

@@ -13,7 +13,7 @@
 
 #include "platform/key_notation.h"
 #include "platform/posix/posix_process.h"
-#include "platform/posix/scoped_env_for_tests.h"
+#include "testing/scoped_env.h"
 
 namespace vexa::platform::posix {
 namespace {
@@ -121,7 +121,7 @@ TEST_F(X11DesktopTest, FrontWindowTitleFollowsTheEditorAndActivationFindsIt) {
 
 // Without a display nothing is in front, keys go nowhere and nothing fails.
 TEST(X11DesktopWithoutDisplayTest, HasNoFrontWindowAndSendsNowhere) {
-  testing::ScopedEnv no_display("DISPLAY", nullptr);
+  vexa::testing::ScopedEnv no_display("DISPLAY", nullptr);
   auto desktop = MakeX11Desktop();
   EXPECT_EQ(desktop->FrontWindowTitle(), "");
   EXPECT_TRUE(SendKeys(*desktop, "\x0fYN+{TAB}A1~~", true).ok());
