@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/display.h"
 #include "testing/sample_host.h"
 
 namespace vexa {
@@ -50,10 +51,7 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 class EditorRunEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-      GTEST_SKIP() << "no X display; scripts/test runs the tests on a virtual one";
-    }
+    VEXA_SKIP_WITHOUT_X_DISPLAY();
     sample_ = std::make_unique<SampleHost>();
     fs::copy_file(SampleHost::Built("standin-editor"), host() / "Edigraf.exe");
   }

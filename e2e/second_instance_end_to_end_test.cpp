@@ -13,6 +13,7 @@
 
 #include "platform/key_notation.h"
 #include "platform/x11/x11_desktop.h"
+#include "testing/display.h"
 #include "testing/sample_host.h"
 
 namespace vexa {
@@ -26,10 +27,7 @@ using testing::SampleHost;
 class SecondInstanceEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-      GTEST_SKIP() << "no X display; scripts/test runs the tests on a virtual one";
-    }
+    VEXA_SKIP_WITHOUT_X_DISPLAY();
     sample_ = std::make_unique<SampleHost>();
     desktop_ = platform::posix::MakeX11Desktop();
   }

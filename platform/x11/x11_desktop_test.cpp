@@ -13,6 +13,7 @@
 
 #include "platform/key_notation.h"
 #include "platform/posix/posix_process.h"
+#include "testing/display.h"
 #include "testing/scoped_env.h"
 
 namespace vexa::platform::posix {
@@ -30,10 +31,7 @@ std::vector<std::string> Lines(const fs::path& path) {
 class X11DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-      GTEST_SKIP() << "no X display; scripts/test runs the tests on a virtual one";
-    }
+    VEXA_SKIP_WITHOUT_X_DISPLAY();
     scratch_ =
         fs::temp_directory_path() /
         ("vexa-x11-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
