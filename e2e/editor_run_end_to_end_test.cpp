@@ -34,13 +34,26 @@ std::vector<std::string> Lines(const fs::path& path) {
   return lines;
 }
 
-// What the stand-in logs for the open keystrokes of 3BRACKET: Ctrl+O, Y, N, Shift+Tab, the
-// identifier, Enter, Enter.
-std::vector<std::string> OpenKeys() {
-  return {"key ctrl+o",  "key shift+Y", "key shift+N", "key shift+Tab", "key 3",
-          "key shift+B", "key shift+R", "key shift+A", "key shift+C",   "key shift+K",
-          "key shift+E", "key shift+T", "key Return",  "key Return"};
+// What the stand-in logs for the open keystrokes of id (digits and capitals), as
+// e2e/editor_open_keys.txt lists them.
+std::vector<std::string> OpenKeysOf(const std::string& id) {
+  std::ifstream in(fs::path(VEXA_SOURCE_DIR) / "e2e" / "editor_open_keys.txt");
+  std::vector<std::string> keys;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line.starts_with('#')) continue;
+    if (line != "ID") {
+      keys.push_back(line);
+      continue;
+    }
+    for (char c : id) {
+      keys.push_back(std::isdigit(static_cast<unsigned char>(c)) != 0
+                         ? std::string("key ") + c
+                         : std::string("key shift+") + c);
+    }
+  }
+  return keys;
 }
+std::vector<std::string> OpenKeys() { return OpenKeysOf("3BRACKET"); }
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> out;
@@ -101,18 +114,6 @@ TEST_F(EditorRunEndToEndTest, FailedTitleCheckIsRecoveredByASecondPass) {
                                 {"open 3BRACKET", "key ctrl+s", "save 3BRACKET", "key shift+N",
                                  "key alt+F4", "close"}}));
   ExpectIndexAndSettingsAfterTheImport();
-}
-
-// What the stand-in logs for the open keystrokes of id (digits and capitals).
-std::vector<std::string> OpenKeysOf(const std::string& id) {
-  std::vector<std::string> keys = {"key ctrl+o", "key shift+Y", "key shift+N", "key shift+Tab"};
-  for (char c : id) {
-    keys.push_back(std::isdigit(static_cast<unsigned char>(c)) != 0
-                       ? std::string("key ") + c
-                       : std::string("key shift+") + c);
-  }
-  keys.insert(keys.end(), {"key Return", "key Return"});
-  return keys;
 }
 
 std::vector<std::string> SavedKeysOf(const std::string& id) {
