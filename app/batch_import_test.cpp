@@ -23,6 +23,7 @@ namespace {
 
 using platform::fake::FakePlatform;
 using platform::fake::FaultyFileSystem;
+using platform::fake::FileCall;
 using platform::fake::Interruption;
 using platform::fake::SimulatedCrash;
 
@@ -86,10 +87,18 @@ struct Host {
     return RunStartup(ctx, command).exit_status;
   }
   std::string Index() const { return fake.files.Get(kIndex).value_or("<missing>"); }
-  int Count(std::string_view prefix) const {
+  // How many events of kind T the run logged.
+  template <typename T>
+  int Count() const {
+    return static_cast<int>(std::count_if(fake.log.begin(), fake.log.end(), platform::fake::Is<T>));
+  }
+  // How many file calls of this kind the run made, on any file.
+  int Count(FileCall call) const {
     return static_cast<int>(
-        std::count_if(fake.log.begin(), fake.log.end(),
-                      [&](const std::string& e) { return e.starts_with(prefix); }));
+        std::count_if(fake.log.begin(), fake.log.end(), [call](const platform::fake::Event& e) {
+          const auto* file = std::get_if<platform::fake::FileCalled>(&e);
+          return file != nullptr && file->call == call;
+        }));
   }
   // The identifiers whose open keys the editor got, in order.
   std::vector<std::string> Opened() const {
@@ -113,9 +122,9 @@ TEST(BatchImportTest, ImportsEveryProgramInOneUpdateAndOneEditorRun) {
             (std::vector<std::string>{"1A", "1FLANGE", "3ALPHA", "3BRACKET", "7", "9Z"}));
   // One update under one lock, one editor, the programs in list order, the settings put back
   // as one import puts them.
-  EXPECT_EQ(batch.Count("open-record"), 1);
-  EXPECT_EQ(batch.Count("record-lock"), 1);
-  EXPECT_EQ(batch.Count("start "), 1);
+  EXPECT_EQ(batch.Count(FileCall::kOpenRecord), 1);
+  EXPECT_EQ(batch.Count<platform::fake::RecordLocked>(), 1);
+  EXPECT_EQ(batch.Count<platform::fake::ProcessStarted>(), 1);
   EXPECT_EQ(batch.Opened(), (std::vector<std::string>{"3BRACKET", "1FLANGE", "7"}));
   EXPECT_EQ(batch.fake.files.Get(kIni), one_by_one.fake.files.Get(kIni));
   EXPECT_EQ(batch.fake.errors.lines,
@@ -153,10 +162,11 @@ TEST(BatchImportTest, LeavesOutWhatCannotBeImportedAndGoesOn) {
       ASSERT_EQ(host.fake.messages.shown.size(), 1U);
       EXPECT_EQ(host.fake.messages.shown[0].text,
                 "These programs of the list were not imported:\r\n" + lines[1] + "\r\n" + lines[2]);
-      EXPECT_EQ(host.fake.log.back(), "message Vexa: " + host.fake.messages.shown[0].text);
+      EXPECT_EQ(host.fake.log.back(), platform::fake::Event(platform::fake::MessageShown{
+                                          "Vexa", host.fake.messages.shown[0].text}));
     } else {
       // No key could reach an editor: none is started and its settings stay as they were.
-      EXPECT_EQ(host.Count("start "), 0);
+      EXPECT_EQ(host.Count<platform::fake::ProcessStarted>(), 0);
       ASSERT_EQ(host.fake.messages.shown.size(), 1U);
       EXPECT_EQ(host.fake.messages.shown[0].text,
                 "The host editor was not started: there is no display to drive it on");
@@ -220,8 +230,8 @@ TEST(BatchImportTest, NoReadableSourceLeavesTheIndexAndTheEditorAlone) {
   Host host;
   ASSERT_EQ(host.Batch("3MISSING\r\n1NONE\r\n"), kExitScanError);
   EXPECT_EQ(host.Index(), kStoredIndex);
-  EXPECT_EQ(host.Count("open-record"), 0);
-  EXPECT_EQ(host.Count("start "), 0);
+  EXPECT_EQ(host.Count(FileCall::kOpenRecord), 0);
+  EXPECT_EQ(host.Count<platform::fake::ProcessStarted>(), 0);
   EXPECT_EQ(host.fake.errors.lines,
             (std::vector<std::string>{"3MISSING (line 1): source error: File Error  (53)  3MISSING",
                                       "1NONE (line 2): source error: File Error  (53)  1NONE"}));
@@ -274,7 +284,7 @@ TEST(BatchImportTest, EachWayOfEndingHasItsStatus) {
     const std::string before = host.Index();
     EXPECT_EQ(host.Batch(c.list, faulty), c.status);
     EXPECT_EQ(host.Index() == before, c.index_untouched);
-    EXPECT_EQ(host.Count("start ") == 1, c.editor_started);
+    EXPECT_EQ(host.Count<platform::fake::ProcessStarted>() == 1, c.editor_started);
     EXPECT_EQ(host.fake.errors.lines.empty(), c.status == kExitSettingsNotWritten);
   }
 }
@@ -351,8 +361,8 @@ TEST(BatchImportTest, AListThatCannotBeUsedWritesNothing) {
     ASSERT_EQ(host.fake.messages.shown.size(), 1U);
     EXPECT_EQ(host.fake.messages.shown[0].text.substr(0, c.text.size()), c.text);
     EXPECT_EQ(host.fake.errors.lines, c.lines);
-    EXPECT_EQ(host.Count("replace "), 0);
-    EXPECT_EQ(host.Count("read "), 0);
+    EXPECT_EQ(host.Count(FileCall::kReplace), 0);
+    EXPECT_EQ(host.Count(FileCall::kRead), 0);
     EXPECT_EQ(host.fake.files.Get(kIni), kSettings);
     EXPECT_EQ(host.Index(), kStoredIndex);
   }
@@ -370,7 +380,7 @@ TEST(BatchImportTest, ASecondInstanceReadsNoList) {
   Host host;
   host.fake.instance.other_instance_running = true;
   EXPECT_EQ(host.Batch("7\r\n"), kExitOtherInstance);
-  EXPECT_EQ(host.Count("open-input"), 0);
+  EXPECT_EQ(host.Count(FileCall::kOpenInput), 0);
   EXPECT_EQ(host.fake.files.Get(kIni), kSettings);
 }
 

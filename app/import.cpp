@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "base/program_title.h"
+#include "base/trim.h"
 #include "editor/volume_switch.h"
 #include "index/program_index.h"
 #include "scan/header_analysis.h"
@@ -12,9 +13,7 @@
 namespace vexa {
 
 std::string QueueEntry(std::string_view ProgramId) {
-  std::size_t end = ProgramId.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view()
-                                                   : ProgramId.substr(0, end + 1));
+  return std::string(TrimRight(ProgramId, kSpaces));
 }
 
 std::string ScanErrorText(int number, std::string_view ProgramId) {

@@ -175,7 +175,7 @@ TEST(ImportInterruptionTest, EveryInterruptionKeepsEveryRecordAndAWholeSettingsF
         EXPECT_EQ(run.status, kExitIndexIoError);
         // The import ends there: no editor is started.
         EXPECT_TRUE(std::none_of(run.fake.log.begin(), run.fake.log.end(),
-                                 [](const std::string& e) { return e.starts_with("start "); }));
+                                 platform::fake::Is<platform::fake::ProcessStarted>));
       }
     }
   }
@@ -226,7 +226,7 @@ TEST(ImportInterruptionTest, EveryFailedSettingsWriteIsReportedAndEndsTheImportN
           << shown;
       EXPECT_EQ(run.Index(), old_index);
       EXPECT_TRUE(std::none_of(run.fake.log.begin(), run.fake.log.end(),
-                               [](const std::string& e) { return e.starts_with("start "); }));
+                               platform::fake::Is<platform::fake::ProcessStarted>));
       continue;
     }
     EXPECT_NE(shown.find("These editor settings could not be written"), std::string::npos) << shown;

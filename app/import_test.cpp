@@ -13,7 +13,13 @@
 namespace vexa {
 namespace {
 
+using platform::fake::Event;
+using platform::fake::FakeFileSystem;
 using platform::fake::FakePlatform;
+using platform::fake::FileCall;
+using platform::fake::FileCalled;
+using platform::fake::MessageShown;
+using platform::fake::ProcessStarted;
 
 constexpr const char* kIni = "C:\\Winner90\\TPA.INI";
 constexpr const char* kIndex = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
@@ -39,9 +45,13 @@ class ImportTest : public ::testing::Test {
     EXPECT_FALSE(outcome.interactive);
     return outcome.exit_status;
   }
-  bool Logged(std::string_view prefix) {
-    return std::any_of(fake_.log.begin(), fake_.log.end(),
-                       [&](const std::string& e) { return e.starts_with(prefix); });
+  // Whether a file call of this kind was made on path.
+  bool Called(FileCall call, std::string_view path) {
+    const Event called = FileCalled{call, FakeFileSystem::Key(path)};
+    return std::find(fake_.log.begin(), fake_.log.end(), called) != fake_.log.end();
+  }
+  bool EditorStarted() {
+    return std::any_of(fake_.log.begin(), fake_.log.end(), platform::fake::Is<ProcessStarted>);
   }
 
   FakePlatform fake_;
@@ -50,7 +60,7 @@ class ImportTest : public ::testing::Test {
 
 TEST_F(ImportTest, ScansIndexesAndHandsTheProgramToTheEditor) {
   ASSERT_EQ(Run(), kExitOk);
-  EXPECT_TRUE(Logged("open-input " + platform::fake::FakeFileSystem::Key(kSource)));
+  EXPECT_TRUE(Called(FileCall::kOpenInput, kSource));
 
   std::string index = fake_.files.Get(kIndex).value_or("");
   ASSERT_EQ(index.size(), 82U);
@@ -74,19 +84,25 @@ TEST_F(ImportTest, ScansIndexesAndHandsTheProgramToTheEditor) {
 TEST_F(ImportTest, TouchesTheFilesInOrder) {
   ASSERT_EQ(Run(), kExitOk);
   // Settings reads are interleaved; the writes and opens keep this order.
-  std::vector<std::string> touched;
-  for (const std::string& event : fake_.log) {
-    if (!event.starts_with("read ")) touched.push_back(event.substr(0, event.find(' ')));
+  std::vector<Event> touched;
+  for (const Event& event : fake_.log) {
+    if (std::holds_alternative<platform::fake::RecordWritten>(event)) break;
+    const auto* file = std::get_if<FileCalled>(&event);
+    if (file == nullptr || file->call != FileCall::kRead) touched.push_back(event);
   }
-  auto first_record_write = std::find(touched.begin(), touched.end(), "record-write");
-  touched.erase(first_record_write, touched.end());
-  EXPECT_EQ(touched, (std::vector<std::string>{"replace", "replace", "replace", "open-input",
-                                               "open-record", "record-lock"}));
+  const std::string ini = FakeFileSystem::Key(kIni);
+  const std::string index = FakeFileSystem::Key(kIndex);
+  EXPECT_EQ(touched, (std::vector<Event>{
+                         FileCalled{FileCall::kReplace, ini}, FileCalled{FileCall::kReplace, ini},
+                         FileCalled{FileCall::kReplace, ini},
+                         FileCalled{FileCall::kOpenInput, FakeFileSystem::Key(kSource)},
+                         FileCalled{FileCall::kOpenRecord, index},
+                         platform::fake::RecordLocked{index, std::chrono::seconds(10)}}));
   // The index is closed before the editor run starts the editor.
-  auto closed = std::find(fake_.log.begin(), fake_.log.end(),
-                          std::string("record-close ") + "C:\\WINNER90\\MOD1\\SORG\\INDICE.PRG");
-  auto started = std::find_if(fake_.log.begin(), fake_.log.end(),
-                              [](const std::string& e) { return e.starts_with("start "); });
+  auto closed =
+      std::find(fake_.log.begin(), fake_.log.end(), Event(platform::fake::RecordClosed{index}));
+  auto started =
+      std::find_if(fake_.log.begin(), fake_.log.end(), platform::fake::Is<ProcessStarted>);
   EXPECT_LT(closed, started);
   EXPECT_NE(started, fake_.log.end());
 }
@@ -97,8 +113,8 @@ TEST_F(ImportTest, UnreadableSourceIsReportedAndLeavesTheIndexAlone) {
   ASSERT_EQ(fake_.messages.shown.size(), 1U);
   EXPECT_EQ(fake_.messages.shown[0].text, "File Error  (75)  3BRACKET");
   EXPECT_EQ(fake_.messages.shown[0].caption, "Vexa");
-  EXPECT_FALSE(Logged("open-record"));
-  EXPECT_FALSE(Logged("start "));
+  EXPECT_FALSE(Called(FileCall::kOpenRecord, kIndex));
+  EXPECT_FALSE(EditorStarted());
 }
 
 TEST_F(ImportTest, EveryUnreadableSourceIsReportedWithItsNumber) {
@@ -151,7 +167,7 @@ TEST_F(ImportTest, DamagedIndexIsReportedAndTheImportGoesOn) {
   fake_.files.Put(kIndex, std::string(83, 'x'));
   EXPECT_EQ(Run(), kExitIndexDamaged);
   EXPECT_EQ(fake_.files.Get(kIndex), std::string(83, 'x'));
-  EXPECT_TRUE(Logged("start "));  // the editor run goes on
+  EXPECT_TRUE(EditorStarted());  // the editor run goes on
   ASSERT_EQ(fake_.messages.shown.size(), 1U);
   EXPECT_EQ(fake_.messages.shown[0].text, "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
 }
@@ -160,7 +176,7 @@ TEST_F(ImportTest, MissingSourceFolderSettingPointsAtTheDriveRoot) {
   fake_.files.Put(kIni, "[VEXA]\r\nHideW90= 0\r\n");
   fake_.files.Put("\\SRG\\3\\BRACKET", "G70 X1\r\n");
   EXPECT_EQ(Run(), kExitOk);
-  EXPECT_TRUE(Logged("open-input \\SRG\\3\\BRACKET"));
+  EXPECT_TRUE(Called(FileCall::kOpenInput, "\\SRG\\3\\BRACKET"));
   EXPECT_EQ(fake_.files.Get(kIndex)->substr(index_field::kUnitsOffset, 1), "I");
 }
 
@@ -185,7 +201,7 @@ TEST_F(ImportTest, NameNoFileMayHaveIsRefusedBeforeAnythingIsWritten) {
     fake_.messages.shown.clear();
     EXPECT_EQ(Run(c.command), kExitFailure);
     // The report is all that happens: no settings read or write, no scan, no index.
-    EXPECT_EQ(fake_.log, platform::fake::EventLog{std::string("message Vexa: ") + c.text});
+    EXPECT_EQ(fake_.log, (platform::fake::EventLog{MessageShown{"Vexa", c.text}}));
     EXPECT_EQ(fake_.files.Get(kIni), kSettings);
     EXPECT_FALSE(fake_.files.Get(kIndex).has_value());
   }

@@ -16,10 +16,10 @@
 #include "index/index_record.h"
 #include "index/program_index.h"
 #include "platform/fake/faulty_files.h"
-#include "platform/posix/child_process_for_tests.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/scratch_tree_for_tests.h"
 #include "platform/profile.h"
+#include "testing/child_process.h"
+#include "testing/scratch_tree.h"
 
 namespace vexa::platform::posix {
 namespace {
@@ -45,7 +45,7 @@ class InterruptedWritesTest : public ::testing::Test {
       "; host\r\n[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n\r\n[edigraf-exec]\r\nFileIn=C:\\A LONG "
       "PATH\\TO\\THE\\LAST\\INPUT.TXT\r\nFileOut=C:\\OUT.TXT\r\n[VEXA]\r\nHideW90= 1\r\n";
 
-  testing::ScratchTree tree_;
+  vexa::testing::ScratchTree tree_;
   std::unique_ptr<FileSystem> files_;
 };
 
@@ -56,7 +56,7 @@ TEST_F(InterruptedWritesTest, SettingsFileIsTheOldOrTheNewOneWhereverTheWriteSto
     for (rlim_t limit = 0; limit <= new_ini.size(); ++limit) {
       SCOPED_TRACE((killed ? "killed at byte " : "full at byte ") + std::to_string(limit));
       tree_.File(kIniNative, kOldIni);
-      const int result = testing::RunWithFileSizeLimit(limit, killed, [&] {
+      const int result = vexa::testing::RunWithFileSizeLimit(limit, killed, [&] {
         return WriteProfileValue(*files_, kIniHost, "edigraf-exec", "FileIn", "").ok() ? 0 : 1;
       });
       const bool complete = limit == new_ini.size();

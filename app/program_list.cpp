@@ -2,19 +2,12 @@
 
 #include "app/program_name.h"
 #include "base/ansi_text.h"
+#include "base/trim.h"
 
 namespace vexa {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view Trimmed(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
-}
-
 Error ListError(std::string reason) { return Error{ErrorKind::kInvalid, std::move(reason)}; }
 
 // The program a (trimmed, non-empty) line names.
@@ -58,7 +51,7 @@ Result<std::vector<ListedProgram>> ParseProgramList(std::string_view text,
       return ListError("line " + std::to_string(number) +
                        " holds a NUL byte; a list is a text file, one program a line");
     }
-    line = Trimmed(line);
+    line = Trim(line, kSpacesAndTabs);
     if (line.empty() || line.starts_with(';')) continue;
     if (programs.size() == kMaxListPrograms) {
       return ListError("it names more than " + std::to_string(kMaxListPrograms) + " programs");

@@ -39,10 +39,13 @@ TEST_P(DuplicateInstanceTest, RestoresTheFirstInstanceOrSendsNothing) {
     ASSERT_EQ(fake.desktop.sent.size(), 1u) << c.what;
     EXPECT_EQ(fake.desktop.sent[0].keys, "% R") << c.what;
     EXPECT_TRUE(fake.desktop.sent[0].wait) << c.what;
-    EXPECT_EQ(fake.log, (platform::fake::EventLog{"activate Vexa", fake.log.back()})) << c.what;
+    EXPECT_EQ(fake.log, (platform::fake::EventLog{platform::fake::WindowActivated{"Vexa"},
+                                                  platform::fake::KeysSent{"% R", true}}))
+        << c.what;
   } else {
     EXPECT_TRUE(fake.desktop.sent.empty()) << c.what;
-    EXPECT_EQ(fake.log, platform::fake::EventLog{"activate Vexa"}) << c.what;
+    EXPECT_EQ(fake.log, platform::fake::EventLog{platform::fake::WindowActivated{"Vexa"}})
+        << c.what;
   }
   // Nothing read or written: the settings file is as it was and nothing else was touched.
   EXPECT_EQ(fake.files.Get("C:\\Winner90\\TPA.INI"), "[VEXA]\r\nHideW90=1\r\n");

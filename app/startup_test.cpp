@@ -90,8 +90,9 @@ TEST_F(StartupTest, ShortInitLikeTextIsAnImport) {
   SetIni("[CNC90]\r\nDIRSOR=D:\\CNC\r\n");
   StartupOutcome outcome = Run("-ini");
   EXPECT_EQ(outcome.exit_status, kExitScanError);
-  EXPECT_NE(std::find(fake_.log.begin(), fake_.log.end(), "open-input D:\\CNC\\SRG\\-\\INI"),
-            fake_.log.end());
+  const platform::fake::Event opened =
+      platform::fake::FileCalled{platform::fake::FileCall::kOpenInput, "D:\\CNC\\SRG\\-\\INI"};
+  EXPECT_NE(std::find(fake_.log.begin(), fake_.log.end(), opened), fake_.log.end());
   ASSERT_EQ(fake_.messages.shown.size(), 1U);
   EXPECT_EQ(fake_.messages.shown[0].text, "File Error  (53)  -INI");
 }
@@ -103,7 +104,7 @@ TEST_F(StartupTest, SecondInstanceTouchesNothing) {
   EXPECT_FALSE(outcome.interactive);
   EXPECT_EQ(outcome.exit_status, kExitOtherInstance);
   // Only the look for the first instance's window (none here): no file is read or written.
-  EXPECT_EQ(fake_.log, platform::fake::EventLog{"activate Vexa"});
+  EXPECT_EQ(fake_.log, platform::fake::EventLog{platform::fake::WindowActivated{"Vexa"}});
   EXPECT_EQ(Ini(), "[VEXA]\r\nHideW90=7\r\n");
 }
 
@@ -161,8 +162,11 @@ TEST_F(UnwritableSettingsTest, ImportStopsBeforeItsScanWithNothingChanged) {
                          "nothing was imported: Permission denied"});
   EXPECT_EQ(fake_.files.Get(kIni), kSettings);
   EXPECT_FALSE(fake_.files.Get(kIndex).has_value());
-  for (const std::string& event : fake_.log) {
-    EXPECT_FALSE(event.starts_with("open-input ") || event.starts_with("start ")) << event;
+  for (const platform::fake::Event& event : fake_.log) {
+    const auto* file = std::get_if<platform::fake::FileCalled>(&event);
+    EXPECT_FALSE((file != nullptr && file->call == platform::fake::FileCall::kOpenInput) ||
+                 std::holds_alternative<platform::fake::ProcessStarted>(event))
+        << platform::fake::Describe(event);
   }
 }
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/sample_host_for_tests.h"
+#include "testing/sample_host.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::posix::testing::ReadBytes;
-using platform::posix::testing::SampleHost;
+using testing::ReadBytes;
+using testing::SampleHost;
 
 const fs::path kSource = fs::path("drive_d") / "CNC" / "SRG" / "3";
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/sample_host_for_tests.h"
+#include "testing/sample_host.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::posix::testing::ReadBytes;
-using platform::posix::testing::SampleHost;
+using testing::ReadBytes;
+using testing::SampleHost;
 
 // The stored index for these runs: twenty records, more than the file size limit of the full
 // disk case lets grow.

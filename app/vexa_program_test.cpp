@@ -9,14 +9,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/posix/sample_host_for_tests.h"
+#include "testing/sample_host.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::posix::testing::ReadBytes;
-using platform::posix::testing::SampleHost;
+using testing::ReadBytes;
+using testing::SampleHost;
 
 std::string TodayAsIndexDate() {
   std::time_t now = std::time(nullptr);

@@ -65,9 +65,11 @@ TEST(LaunchEditorTest, StartsHiddenOnlyInTheHiddenModeAndPausesASecond) {
     EXPECT_EQ(fake.clock.sleeps_ms, std::vector<long long>{1000});
     EXPECT_TRUE(fake.messages.shown.empty());
     // After the pause, the started editor's window is given the focus where nothing else does.
-    EXPECT_EQ(fake.log, (std::vector<std::string>{
-                            "start C:\\Win ner90\\Edigraf.exe show=" + std::to_string(show_state),
-                            "sleep 1000", "focus process 4001 within 5000 ms"}));
+    EXPECT_EQ(fake.log,
+              (platform::fake::EventLog{
+                  platform::fake::ProcessStarted{"C:\\Win ner90\\Edigraf.exe", show_state},
+                  platform::fake::Slept{std::chrono::milliseconds(1000)},
+                  platform::fake::ProcessFocused{4001, std::chrono::milliseconds(5000)}}));
   }
 }
 
@@ -78,8 +80,10 @@ TEST(LaunchEditorTest, FailedStartShowsNotLoadedAfterThePause) {
                          "C:\\Winner90\\Edigraf.exe", EditorMode::kShow),
             nullptr);
   EXPECT_EQ(fake.log,
-            (std::vector<std::string>{"start C:\\Winner90\\Edigraf.exe show=1", "sleep 1000",
-                                      "message Error: C:\\Winner90\\Edigraf.exe Not Loaded"}));
+            (platform::fake::EventLog{
+                platform::fake::ProcessStarted{"C:\\Winner90\\Edigraf.exe", 1},
+                platform::fake::Slept{std::chrono::milliseconds(1000)},
+                platform::fake::MessageShown{"Error", "C:\\Winner90\\Edigraf.exe Not Loaded"}}));
   ASSERT_EQ(fake.messages.shown.size(), 1u);
   EXPECT_EQ(fake.messages.shown[0].style, platform::box::kOkOnly);
 }

@@ -24,46 +24,58 @@ constexpr const char* kIniText =
     "[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n[edigraf-exec]\r\nExec=1\r\n[edigraf-edit]\r\n"
     "PincoPalla=ABC\r\n[VEXA]\r\nHideW90= 0\r\nLastUp=0\r\n";
 
-// Keeps what a run's trace must show: program starts, keystrokes, waits for the editor,
-// messages, the volume puts and the mixer. The dialogue's fixed groups read as one word each
-// when (and only when) they come exactly as they must: "open <id>" is Ctrl+O, Y, N,
-// Shift+Tab, the id, Enter, Enter, all with wait; "save" is Ctrl+S and N with wait; "close"
-// is Alt+F4 with wait; "recover" is Enter, Enter, Shift+Tab without wait, Enter, Alt+F4.
-std::vector<std::string> Condense(const std::vector<std::string>& log) {
-  std::vector<std::string> kept;
-  for (const std::string& e : log) {
-    if (e.starts_with("start ")) {
-      kept.push_back(e.ends_with("show=0") ? "start hidden" : "start shown");
-    } else if (e == "events") {
-      kept.push_back("wait");
-    } else if (e.starts_with("keys ") || e.starts_with("message ") || e.starts_with("put ")) {
+using platform::fake::Event;
+using platform::fake::EventsProcessed;
+using platform::fake::FileCall;
+using platform::fake::FileCalled;
+using platform::fake::KeysSent;
+using platform::fake::MessageShown;
+using platform::fake::ProcessStarted;
+using platform::fake::PropertyPut;
+using std::chrono::milliseconds;
+
+// Steps of a run's trace, in order.
+using Steps = std::vector<Event>;
+
+Steps Join(std::initializer_list<Steps> parts) {
+  Steps all;
+  for (const Steps& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// What a run's trace must show, in the notation of the keys sent: program starts, keystrokes,
+// waits for the editor, messages, the volume puts. The dialogue's fixed groups: "open" is Ctrl+O,
+// Y, N, Shift+Tab, the id, then Enter twice, all with wait; "save" is Ctrl+S and N with wait;
+// "close" is Alt+F4 with wait; "recover" is Enter, Enter, Shift+Tab without wait, Enter, Alt+F4.
+constexpr const char* kEditor = "C:\\Winner90\\Edigraf.exe";
+const Steps kStartHidden = {ProcessStarted{kEditor, 0}};
+const Steps kStartShown = {ProcessStarted{kEditor, 1}};
+const Steps kWait = {EventsProcessed{}};
+const Event kEnter = KeysSent{"{ENTER}", true};
+Steps Open(const std::string& id) { return {KeysSent{"^oYN+{TAB}" + id, true}, kEnter, kEnter}; }
+const Steps kSave = {KeysSent{"^s", true}, KeysSent{"N", true}};
+const Steps kClose = {KeysSent{"%{F4}", true}};
+const Steps kRecover = {kEnter, kEnter, KeysSent{"+{TAB}", false}, kEnter, KeysSent{"%{F4}", true}};
+const Steps kVolumeOn = {PropertyPut{kVolumeMutedDispId, true},
+                         PropertyPut{kVolumeEnabledDispId, true}};
+const Steps kVolumeOff = {PropertyPut{kVolumeMutedDispId, false},
+                          PropertyPut{kVolumeEnabledDispId, false}};
+// The question after a failed check before the last program.
+Steps Ask(const std::string& id) {
+  return {MessageShown{
+      "Vexa", "Binary Processing was stopped at " + id + "\rDo You Wish to Continue Processing?"}};
+}
+const Steps kNotLoaded = {MessageShown{"Error", "C:\\Winner90\\Edigraf.exe Not Loaded"}};
+
+// The run's trace: the log without the settings reads and writes, the pauses, the title checks,
+// the focus and the mixer, which the fixed groups above do not show.
+Steps Trace(const platform::fake::EventLog& log) {
+  Steps kept;
+  for (const Event& e : log) {
+    if (platform::fake::Is<ProcessStarted>(e) || platform::fake::Is<EventsProcessed>(e) ||
+        platform::fake::Is<KeysSent>(e) || platform::fake::Is<MessageShown>(e) ||
+        platform::fake::Is<PropertyPut>(e)) {
       kept.push_back(e);
-    }
-  }
-  auto ends_with_seq = [&](std::vector<std::string> tail) {
-    if (kept.size() < tail.size()) return false;
-    return std::equal(tail.begin(), tail.end(), kept.end() - static_cast<long>(tail.size()));
-  };
-  std::vector<std::string> out;
-  std::vector<std::string> all = std::move(kept);
-  kept.clear();
-  for (const std::string& e : all) {
-    kept.push_back(e);
-    const std::string enter = "keys {ENTER} wait";
-    if (ends_with_seq({enter, enter, "keys +{TAB} nowait", enter, "keys %{F4} wait"})) {
-      kept.resize(kept.size() - 5);
-      kept.push_back("recover");
-    } else if (kept.size() >= 3 && kept[kept.size() - 3].starts_with("keys ^oYN+{TAB}") &&
-               kept[kept.size() - 3].ends_with(" wait") && ends_with_seq({enter, enter})) {
-      std::string open = kept[kept.size() - 3];
-      std::string id = open.substr(15, open.size() - 15 - 5);
-      kept.resize(kept.size() - 3);
-      kept.push_back("open " + id);
-    } else if (ends_with_seq({"keys ^s wait", "keys N wait"})) {
-      kept.resize(kept.size() - 2);
-      kept.push_back("save");
-    } else if (e == "keys %{F4} wait" && !ends_with_seq({enter, "keys %{F4} wait"})) {
-      kept.back() = "close";
     }
   }
   return kept;
@@ -98,17 +110,12 @@ struct Harness {
   platform::fake::FakeDesktop desktop{fake.log};
   platform::fake::FakeVolume mixer{fake.log};
   VolumeSwitch volume{mixer, [this](std::int32_t id, bool value) {
-                        fake.log.push_back(std::string("put ") +
-                                           (id == kVolumeMutedDispId ? "muted" : "enabled") +
-                                           (value ? " on" : " off"));
+                        fake.log.push_back(PropertyPut{id, value});
                       }};
   HostSettings settings{fake.files, kIni};
   std::vector<std::string> queue;
   EditorMode editor_mode = EditorMode::kShow;
 };
-
-constexpr const char* kVolumeOn[] = {"put muted on", "put enabled on"};
-constexpr const char* kVolumeOff[] = {"put muted off", "put enabled off"};
 
 struct OutcomeCase {
   const char* name;
@@ -117,13 +124,9 @@ struct OutcomeCase {
   std::vector<std::string> titles;  // the front window's title at each check, in turn
   std::vector<int> answers;
   bool starts_fail_after_first_keys;
-  std::vector<std::string> trace;  // between switching the volume on and off
+  Steps trace;  // between switching the volume on and off
   EditorOutcome status;
 };
-
-const std::string kAsk = "message Vexa: Binary Processing was stopped at ";
-const std::string kGoOn = "\rDo You Wish to Continue Processing?";
-const std::string kNotLoaded = "message Error: C:\\Winner90\\Edigraf.exe Not Loaded";
 
 TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
   const OutcomeCase cases[] = {
@@ -133,7 +136,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Program A1"},
        {},
        false,
-       {"start shown", "open A1", "save", "close", "wait"},
+       Join({kStartShown, Open("A1"), kSave, kClose, kWait}),
        EditorOutcome::kAllSaved},
       {"every check passes, hidden",
        EditorMode::kHide,
@@ -141,7 +144,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Program A1"},
        {},
        false,
-       {"start hidden", "open A1", "save", "close", "wait"},
+       Join({kStartHidden, Open("A1"), kSave, kClose, kWait}),
        EditorOutcome::kAllSaved},
       {"every check passes, shown and left open",
        EditorMode::kShowAndPause,
@@ -149,7 +152,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Program A1"},
        {},
        false,
-       {"start shown", "open A1", "save", "wait"},
+       Join({kStartShown, Open("A1"), kSave, kWait}),
        EditorOutcome::kAllSaved},
       {"every check passes, no option selected",
        std::nullopt,
@@ -157,7 +160,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Program A1"},
        {},
        false,
-       {"start shown", "open A1", "save", "wait"},
+       Join({kStartShown, Open("A1"), kSave, kWait}),
        EditorOutcome::kAllSaved},
       {"two programs pass",
        EditorMode::kShow,
@@ -165,7 +168,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Program A1", "Program B2"},
        {},
        false,
-       {"start shown", "open A1", "save", "open B2", "save", "close", "wait"},
+       Join({kStartShown, Open("A1"), kSave, Open("B2"), kSave, kClose, kWait}),
        EditorOutcome::kAllSaved},
       {"fails before the last, hidden, Yes",
        EditorMode::kHide,
@@ -173,8 +176,8 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Editor", "Program B2"},
        {kAnswerYes},
        false,
-       {"start hidden", "open A1", "put muted off", "put enabled off", "recover", "wait",
-        kAsk + "A1" + kGoOn, "start shown", "open B2", "save", "close", "wait"},
+       Join({kStartHidden, Open("A1"), kVolumeOff, kRecover, kWait, Ask("A1"), kStartShown,
+             Open("B2"), kSave, kClose, kWait}),
        EditorOutcome::kIncomplete},
       {"fails before the last, shown, No",
        EditorMode::kShow,
@@ -182,7 +185,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Editor"},
        {kAnswerNo},
        false,
-       {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn},
+       Join({kStartShown, Open("A1"), kWait, Ask("A1")}),
        EditorOutcome::kIncomplete},
       {"fails before the last, left open, Yes",
        EditorMode::kShowAndPause,
@@ -190,8 +193,8 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"", "Program B2"},
        {kAnswerYes},
        false,
-       {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn, "start shown", "open B2", "save",
-        "close", "wait"},
+       Join({kStartShown, Open("A1"), kWait, Ask("A1"), kStartShown, Open("B2"), kSave, kClose,
+             kWait}),
        EditorOutcome::kIncomplete},
       {"fails twice, Yes each time",
        EditorMode::kShow,
@@ -199,8 +202,8 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"x", "y", "Program C3"},
        {kAnswerYes, kAnswerYes},
        false,
-       {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn, "start shown", "open B2", "wait",
-        kAsk + "B2" + kGoOn, "start shown", "open C3", "save", "close", "wait"},
+       Join({kStartShown, Open("A1"), kWait, Ask("A1"), kStartShown, Open("B2"), kWait, Ask("B2"),
+             kStartShown, Open("C3"), kSave, kClose, kWait}),
        EditorOutcome::kIncomplete},
       {"fails on the last, hidden, then passes shown",
        EditorMode::kHide,
@@ -208,8 +211,8 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Editor", "Program A1"},
        {},
        false,
-       {"start hidden", "open A1", "put muted off", "put enabled off", "recover", "wait",
-        "start shown", "open A1", "save", "close", "wait"},
+       Join({kStartHidden, Open("A1"), kVolumeOff, kRecover, kWait, kStartShown, Open("A1"), kSave,
+             kClose, kWait}),
        EditorOutcome::kAllSaved},
       {"fails on the last, hidden, and again shown",
        EditorMode::kHide,
@@ -217,8 +220,8 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Editor", "Editor"},
        {},
        false,
-       {"start hidden", "open A1", "put muted off", "put enabled off", "recover", "wait",
-        "start shown", "open A1", "wait"},
+       Join(
+           {kStartHidden, Open("A1"), kVolumeOff, kRecover, kWait, kStartShown, Open("A1"), kWait}),
        EditorOutcome::kIncomplete},
       {"fails on the last of two, hidden: the next pass starts over",
        EditorMode::kHide,
@@ -226,8 +229,8 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Program A1", "x", "Program A1", "Program B2"},
        {},
        false,
-       {"start hidden", "open A1", "save", "open B2", "put muted off", "put enabled off", "recover",
-        "wait", "start shown", "open A1", "save", "open B2", "save", "close", "wait"},
+       Join({kStartHidden, Open("A1"), kSave, Open("B2"), kVolumeOff, kRecover, kWait, kStartShown,
+             Open("A1"), kSave, Open("B2"), kSave, kClose, kWait}),
        EditorOutcome::kAllSaved},
       {"fails on the last, shown",
        EditorMode::kShow,
@@ -235,7 +238,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Editor"},
        {},
        false,
-       {"start shown", "open A1", "wait"},
+       Join({kStartShown, Open("A1"), kWait}),
        EditorOutcome::kIncomplete},
       {"fails on the last, left open",
        EditorMode::kShowAndPause,
@@ -243,7 +246,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"Editor"},
        {},
        false,
-       {"start shown", "open A1", "wait"},
+       Join({kStartShown, Open("A1"), kWait}),
        EditorOutcome::kIncomplete},
       {"cannot start in a later pass",
        EditorMode::kShow,
@@ -251,7 +254,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
        {"x"},
        {kAnswerYes},
        true,
-       {"start shown", "open A1", "wait", kAsk + "A1" + kGoOn, "start shown", kNotLoaded},
+       Join({kStartShown, Open("A1"), kWait, Ask("A1"), kStartShown, kNotLoaded}),
        EditorOutcome::kIncomplete},
   };
   for (const OutcomeCase& c : cases) {
@@ -268,10 +271,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
 
     EXPECT_EQ(h.Run(), c.status);
 
-    std::vector<std::string> expected(std::begin(kVolumeOn), std::end(kVolumeOn));
-    expected.insert(expected.end(), c.trace.begin(), c.trace.end());
-    expected.insert(expected.end(), std::begin(kVolumeOff), std::end(kVolumeOff));
-    EXPECT_EQ(Condense(h.fake.log), expected);
+    EXPECT_EQ(Trace(h.fake.log), Join({kVolumeOn, c.trace, kVolumeOff}));
   }
 }
 
@@ -280,9 +280,7 @@ TEST(DriveEditorTest, EditorThatCannotStartEndsTheRunAfterTheMessage) {
   h.Queue({"A1"}, EditorMode::kHide);
   h.fake.processes.start_error = Error{ErrorKind::kNotFound, "missing"};
   EXPECT_EQ(h.Run(), EditorOutcome::kIncomplete);
-  EXPECT_EQ(Condense(h.fake.log),
-            (std::vector<std::string>{"put muted on", "put enabled on", "start hidden", kNotLoaded,
-                                      "put muted off", "put enabled off"}));
+  EXPECT_EQ(Trace(h.fake.log), Join({kVolumeOn, kStartHidden, kNotLoaded, kVolumeOff}));
   ASSERT_EQ(h.fake.messages.shown.size(), 1u);
   EXPECT_EQ(h.fake.messages.shown[0].caption, "Error");
   EXPECT_EQ(h.fake.messages.shown[0].style, platform::box::kOkOnly);
@@ -333,7 +331,7 @@ TEST(DriveEditorTest, EmptyQueueTouchesNothing) {
   h.Queue({}, EditorMode::kHide);
   h.fake.log.clear();
   EXPECT_EQ(h.Run(), EditorOutcome::kAllSaved);
-  EXPECT_EQ(h.fake.log, std::vector<std::string>{});
+  EXPECT_TRUE(h.fake.log.empty());
   EXPECT_EQ(h.fake.files.Get(kIni), kIniText);
 }
 
@@ -354,59 +352,64 @@ TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
 
   EXPECT_EQ(h.Run(), EditorOutcome::kAllSaved);
 
-  std::vector<std::string> trace;
-  for (const std::string& e : h.fake.log) {
-    if (!e.starts_with("read ")) trace.push_back(e);
+  Steps trace;
+  for (const Event& e : h.fake.log) {
+    const auto* file = std::get_if<FileCalled>(&e);
+    if (file == nullptr || file->call != FileCall::kRead) trace.push_back(e);
   }
-  const std::string ini = "replace C:\\WINNER90\\TPA.INI";
-  const std::vector<std::string> expected = {ini,  // PincoPalla kept as SavedPincoPalla
-                                             ini,  // PincoPalla blanked
-                                             ini,  // Exec "0"
-                                             "put muted on",
-                                             "mixer mute",
-                                             "put enabled on",
-                                             "start C:\\Winner90\\Edigraf.exe show=0",
-                                             "sleep 1000",
-                                             "focus process 4001 within 5000 ms",
-                                             "sleep 1000",  // the start delay, by the second
-                                             "sleep 1000",
-                                             "sleep 1000",
-                                             "keys ^oYN+{TAB}3BRACKET wait",
-                                             "keys {ENTER} wait",
-                                             "keys {ENTER} wait",
-                                             "sleep 100",
-                                             "title Edigraf",
-                                             "put muted off",
-                                             "mixer unmute",
-                                             "put enabled off",
-                                             "sleep 500",
-                                             "keys {ENTER} wait",
-                                             "keys {ENTER} wait",
-                                             "keys +{TAB} nowait",
-                                             "keys {ENTER} wait",
-                                             "keys %{F4} wait",
-                                             "events",
-                                             "start C:\\Winner90\\Edigraf.exe show=1",
-                                             "sleep 1000",
-                                             "focus process 4002 within 5000 ms",
-                                             "sleep 1000",
-                                             "sleep 1000",
-                                             "sleep 1000",
-                                             "keys ^oYN+{TAB}3BRACKET wait",
-                                             "keys {ENTER} wait",
-                                             "keys {ENTER} wait",
-                                             "sleep 100",
-                                             "title Edigraf - Program 3BRACKET",
-                                             "keys ^s wait",
-                                             "keys N wait",
-                                             "keys %{F4} wait",
-                                             "events",
-                                             ini,  // PincoPalla put back
-                                             ini,  // SavedPincoPalla removed
-                                             ini,  // LastUp "0"
-                                             "sleep 300",
-                                             "put muted off",
-                                             "put enabled off"};
+  const Event ini = FileCalled{FileCall::kReplace, "C:\\WINNER90\\TPA.INI"};
+  const Event second = platform::fake::Slept{milliseconds(1000)};
+  const Event open_keys = KeysSent{"^oYN+{TAB}3BRACKET", true};
+  const Event mixer_mute = platform::fake::MixerSet{true};
+  const Event mixer_unmute = platform::fake::MixerSet{false};
+  const Steps expected = {ini,  // PincoPalla kept as SavedPincoPalla
+                          ini,  // PincoPalla blanked
+                          ini,  // Exec "0"
+                          PropertyPut{kVolumeMutedDispId, true},
+                          mixer_mute,
+                          PropertyPut{kVolumeEnabledDispId, true},
+                          ProcessStarted{kEditor, 0},
+                          second,
+                          platform::fake::ProcessFocused{4001, milliseconds(5000)},
+                          second,  // the start delay, by the second
+                          second,
+                          second,
+                          open_keys,
+                          kEnter,
+                          kEnter,
+                          platform::fake::Slept{milliseconds(100)},
+                          platform::fake::TitleRead{"Edigraf"},
+                          PropertyPut{kVolumeMutedDispId, false},
+                          mixer_unmute,
+                          PropertyPut{kVolumeEnabledDispId, false},
+                          platform::fake::Slept{milliseconds(500)},
+                          kEnter,
+                          kEnter,
+                          KeysSent{"+{TAB}", false},
+                          kEnter,
+                          KeysSent{"%{F4}", true},
+                          EventsProcessed{},
+                          ProcessStarted{kEditor, 1},
+                          second,
+                          platform::fake::ProcessFocused{4002, milliseconds(5000)},
+                          second,
+                          second,
+                          second,
+                          open_keys,
+                          kEnter,
+                          kEnter,
+                          platform::fake::Slept{milliseconds(100)},
+                          platform::fake::TitleRead{"Edigraf - Program 3BRACKET"},
+                          KeysSent{"^s", true},
+                          KeysSent{"N", true},
+                          KeysSent{"%{F4}", true},
+                          EventsProcessed{},
+                          ini,  // PincoPalla put back
+                          ini,  // SavedPincoPalla removed
+                          ini,  // LastUp "0"
+                          platform::fake::Slept{milliseconds(300)},
+                          PropertyPut{kVolumeMutedDispId, false},
+                          PropertyPut{kVolumeEnabledDispId, false}};
   EXPECT_EQ(trace, expected);
   for (const std::string& s : settings_during_keys) EXPECT_EQ(s, "/0/ABC");
   EXPECT_EQ(h.fake.files.Get(kIni),
@@ -536,16 +539,19 @@ TEST(DriveEditorTest, ErrorInTheMiddlePutsEverythingBack) {
       h.desktop.send_error = Error{ErrorKind::kUnavailable, "no keyboard"};
     }
     EXPECT_EQ(h.Run(), EditorOutcome::kIncomplete);
-    const std::vector<std::string> log = h.fake.log;
+    const platform::fake::EventLog log = h.fake.log;  // before the checks read the settings
 
     EXPECT_EQ(h.Setting("edigraf-edit", "PincoPalla"), "ABC");
     EXPECT_EQ(h.Setting("VEXA", "LastUp"), "0");
     EXPECT_FALSE(h.mixer.muted);
     // The volume goes off last; then the operator is told.
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2], "put enabled off");
-    EXPECT_TRUE(log.back().starts_with("message Vexa: The editor run was stopped: "));
-    EXPECT_NE(log.back().find(c.reason), std::string::npos) << log.back();
+    EXPECT_EQ(log[log.size() - 2], Event(PropertyPut{kVolumeEnabledDispId, false}));
+    const auto* told = std::get_if<MessageShown>(&log.back());
+    ASSERT_NE(told, nullptr) << platform::fake::Describe(log.back());
+    EXPECT_EQ(told->caption, "Vexa");
+    EXPECT_TRUE(told->text.starts_with("The editor run was stopped: ")) << told->text;
+    EXPECT_NE(told->text.find(c.reason), std::string::npos) << told->text;
     ASSERT_EQ(h.fake.messages.shown.size(), 1u);
     EXPECT_EQ(h.fake.messages.shown[0].style, platform::box::kCritical);
     EXPECT_TRUE(h.desktop.sent.empty());
@@ -604,7 +610,8 @@ TEST(DriveEditorTest, RequestToStopAtEveryStepPutsTheSettingsBack) {
       SCOPED_TRACE("scenario " + std::to_string(scenario) + ", stop at step " + std::to_string(k));
       StopRun run(scenario, k);
       run.Go();
-      EXPECT_EQ(run.h.fake.log.back(), "put enabled off");  // the volume off last
+      // The volume off last.
+      EXPECT_EQ(run.h.fake.log.back(), Event(PropertyPut{kVolumeEnabledDispId, false}));
       // A request that comes at the look which sees the editor's end finds the run done.
       EXPECT_EQ(run.outcome, k == last_look ? EditorOutcome::kAllSaved : EditorOutcome::kStopped);
       if (k < last_look) {
@@ -626,8 +633,7 @@ TEST(DriveEditorTest, RequestToStopBeforeTheRunChangesNothing) {
   EXPECT_EQ(h.Run(), EditorOutcome::kStopped);
   EXPECT_EQ(h.fake.files.Get(kIni), kIniText);
   EXPECT_TRUE(h.fake.processes.started.empty());
-  EXPECT_TRUE(std::none_of(h.fake.log.begin(), h.fake.log.end(),
-                           [](const std::string& e) { return e.starts_with("put "); }));
+  EXPECT_TRUE(std::none_of(h.fake.log.begin(), h.fake.log.end(), platform::fake::Is<PropertyPut>));
 }
 
 // A long start delay is slept by the second, so a request to stop ends it early.

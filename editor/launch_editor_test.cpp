@@ -12,12 +12,12 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_process.h"
-#include "platform/posix/scratch_tree_for_tests.h"
+#include "testing/scratch_tree.h"
 
 namespace vexa {
 namespace {
 
-using platform::posix::testing::ScratchTree;
+using testing::ScratchTree;
 
 class LaunchEditorRealTest : public ::testing::Test {
  protected:

@@ -16,13 +16,13 @@
 #include "index/program_index.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/scratch_tree_for_tests.h"
+#include "testing/scratch_tree.h"
 
 namespace vexa::platform::posix {
 namespace {
 
 TEST(ConcurrentImportsTest, TwoUpdatesAtOnceLoseNoRecord) {
-  testing::ScratchTree tree;
+  vexa::testing::ScratchTree tree;
   tree.Drive("wine", 'c', "../drive_c");
   tree.File("wine/drive_c/Winner90/mod1/sorg/INDICE.PRG", "");
   constexpr int kEach = 150;
@@ -67,7 +67,7 @@ TEST(ConcurrentImportsTest, TwoUpdatesAtOnceLoseNoRecord) {
 // it): an import that opened the file before a replacement and waited for the lock is let in on
 // the new file, so none of its records ends up in a replaced file that no name reaches.
 TEST(ConcurrentImportsTest, ImportsWhileTheIndexIsReplacedLoseNoRecord) {
-  testing::ScratchTree tree;
+  vexa::testing::ScratchTree tree;
   tree.Drive("wine", 'c', "../drive_c");
   tree.File("wine/drive_c/Winner90/mod1/sorg/INDICE.PRG", "");
   // At least this many imports, going on until there were this many replacements.

@@ -280,9 +280,13 @@ TEST(UpdateProgramIndexBatchTest, WritesEveryRecordUnderOneLock) {
   EXPECT_EQ(fake.files.Get(IndexPath),
             record("A100", gear) + Record("B200", 1) + record("C300", bracket));
   const std::string key = platform::fake::FakeFileSystem::Key(IndexPath);
-  EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), "open-record " + key), 1);
-  EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), "record-lock " + key + " 10000ms"), 1);
-  EXPECT_EQ(fake.log.back(), "record-close " + key);
+  const platform::fake::Event opened =
+      platform::fake::FileCalled{platform::fake::FileCall::kOpenRecord, key};
+  const platform::fake::Event locked =
+      platform::fake::RecordLocked{key, std::chrono::milliseconds(10000)};
+  EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), opened), 1);
+  EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), locked), 1);
+  EXPECT_EQ(fake.log.back(), platform::fake::Event(platform::fake::RecordClosed{key}));
   EXPECT_FALSE(fake.files.IsLocked(IndexPath));
   EXPECT_TRUE(fake.messages.shown.empty());
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/ansi_text.h"
+#include "base/trim.h"
 
 namespace vexa {
 namespace {
@@ -140,11 +141,8 @@ IndexRecord BuildIndexRecord(std::string_view program_id, const HeaderInfo& info
 }
 
 std::string IndexKey(std::string_view name) {
-  std::string key = UpperAnsiText(name.substr(0, kNameSize));
-  std::size_t first = key.find_first_not_of(kBlank);
-  if (first == std::string::npos) return {};
-  std::size_t last = key.find_last_not_of(kBlank);
-  return key.substr(first, last - first + 1);
+  const std::string key = UpperAnsiText(name.substr(0, kNameSize));
+  return std::string(Trim(key, kSpaces));
 }
 
 bool IndexKeyLess(std::string_view a, std::string_view b) {

@@ -308,15 +308,24 @@ TEST(WriteIndexRepairTest, BacksUpUnderTheLockThenReplacesTheFileWhole) {
                                                        std::string("replace ") + kPath}));
   // The lock is taken right after the open, and held until the replacement closes the file.
   const std::string key = platform::fake::FakeFileSystem::Key(kPath);
-  std::vector<std::string> index_steps;
-  for (const std::string& entry : f.fake.log) {
-    if (entry.starts_with("record-") || entry.starts_with("create ")) index_steps.push_back(entry);
+  std::vector<platform::fake::Event> index_steps;
+  for (const platform::fake::Event& event : f.fake.log) {
+    const auto* file = std::get_if<platform::fake::FileCalled>(&event);
+    const bool created = file != nullptr && file->call == platform::fake::FileCall::kCreate;
+    if (created || platform::fake::Is<platform::fake::RecordWritten>(event) ||
+        platform::fake::Is<platform::fake::RecordLocked>(event) ||
+        platform::fake::Is<platform::fake::RecordReplaced>(event) ||
+        platform::fake::Is<platform::fake::RecordClosed>(event)) {
+      index_steps.push_back(event);
+    }
   }
-  EXPECT_EQ(index_steps, (std::vector<std::string>{
-                             "record-lock " + key + " 10000ms",
-                             "create " + platform::fake::FakeFileSystem::Key(kBackup),
-                             "record-replace " + key + " " + std::to_string(kRepaired.size()),
-                             "record-close " + key}));
+  EXPECT_EQ(index_steps,
+            (std::vector<platform::fake::Event>{
+                platform::fake::RecordLocked{key, std::chrono::milliseconds(10000)},
+                platform::fake::FileCalled{platform::fake::FileCall::kCreate,
+                                           platform::fake::FakeFileSystem::Key(kBackup)},
+                platform::fake::RecordReplaced{key, kRepaired.size()},
+                platform::fake::RecordClosed{key}}));
   EXPECT_FALSE(f.fake.files.IsLocked(kPath));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ansi_text.h"
+#include "base/trim.h"
 #include "index/index_record.h"
 #include "index/index_repair.h"
 #include "index/program_index.h"
@@ -130,11 +131,6 @@ std::optional<GridSummary> VisitIndex(const IndexSource& source, InputFile& in,
 
 // ---- the table ----------------------------------------------------------------------------
 
-std::string TrimRight(std::string_view text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
-}
-
 // A text field as shown: control bytes (NUL, CR, ...) as "\xHH", so that every record is one
 // row of bounded width whatever its bytes.
 std::string Shown(std::string_view text) {
@@ -191,9 +187,10 @@ std::string TableHeader() {
 }
 
 std::string TableRow(const IndexRecord& record) {
-  return PadRight(Shown(TrimRight(record.EntryName)), index_field::kNameSize) + "  " +
-         PadRight(Shown(TrimRight(record.EntryDescription)), index_field::kDescriptionSize) + "  " +
-         PadRight(Shown(record.EntryDate), index_field::kDateSize) + "  " +
+  return PadRight(Shown(TrimRight(record.EntryName, kSpaces)), index_field::kNameSize) + "  " +
+         PadRight(Shown(TrimRight(record.EntryDescription, kSpaces)),
+                  index_field::kDescriptionSize) +
+         "  " + PadRight(Shown(record.EntryDate), index_field::kDateSize) + "  " +
          Shown(std::string_view(&record.EntryUnits, 1)) + "  " +
          PadLeft(FormatSize(record.EntrySizeX), kSizeWidth) + " " +
          PadLeft(FormatSize(record.EntrySizeY), kSizeWidth) + " " +

@@ -53,8 +53,15 @@ struct Tool {
   // Whether anything asked to write or to open for writing.
   bool WroteAnything() const {
     for (const auto* log : {&host.log, &native_log}) {
-      for (const std::string& entry : *log) {
-        if (entry.starts_with("record-") || entry.starts_with("replace")) return true;
+      for (const platform::fake::Event& event : *log) {
+        const auto* file = std::get_if<platform::fake::FileCalled>(&event);
+        if ((file != nullptr && file->call == platform::fake::FileCall::kReplace) ||
+            platform::fake::Is<platform::fake::RecordWritten>(event) ||
+            platform::fake::Is<platform::fake::RecordLocked>(event) ||
+            platform::fake::Is<platform::fake::RecordReplaced>(event) ||
+            platform::fake::Is<platform::fake::RecordClosed>(event)) {
+          return true;
+        }
       }
     }
     return false;
@@ -314,7 +321,11 @@ TEST(IndexToolTest, RepairWithoutWriteTellsWhatItWouldDoAndChangesNothing) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(tool.native.Get("idx"), Damaged());
   EXPECT_FALSE(tool.WroteAnything());
-  for (const std::string& entry : tool.native_log) EXPECT_FALSE(entry.starts_with("create"));
+  for (const platform::fake::Event& event : tool.native_log) {
+    const auto* file = std::get_if<platform::fake::FileCalled>(&event);
+    EXPECT_FALSE(file != nullptr && file->call == platform::fake::FileCall::kCreate)
+        << platform::fake::Describe(event);
+  }
 }
 
 TEST(IndexToolTest, RepairWithWriteMendsTheFileKeepsABackupAndCheckThenPasses) {

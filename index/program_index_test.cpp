@@ -35,12 +35,12 @@ std::string Concat(const std::vector<std::string>& records) {
 
 // The slots written to the index, in the order of the writes, counting from 1.
 std::vector<std::uint64_t> WrittenSlots(const platform::fake::EventLog& log) {
-  const std::string prefix =
-      "record-write " + platform::fake::FakeFileSystem::Key(IndexPath) + " @";
+  const std::string key = platform::fake::FakeFileSystem::Key(IndexPath);
   std::vector<std::uint64_t> slots;
-  for (const std::string& entry : log) {
-    if (entry.rfind(prefix, 0) != 0) continue;
-    slots.push_back(std::stoull(entry.substr(prefix.size())) / kIndexRecordSize + 1);
+  for (const platform::fake::Event& event : log) {
+    const auto* write = std::get_if<platform::fake::RecordWritten>(&event);
+    if (write != nullptr && write->path == key)
+      slots.push_back(write->offset / kIndexRecordSize + 1);
   }
   return slots;
 }
@@ -121,12 +121,15 @@ TEST(UpdateProgramIndexTest, AddsOrReplacesInNameOrder) {
     EXPECT_EQ(WrittenSlots(f.fake.log), c.writes);
     // The whole update runs under the index's lock, taken right after the open.
     const std::string key = platform::fake::FakeFileSystem::Key(IndexPath);
-    auto opened = std::find(f.fake.log.begin(), f.fake.log.end(), "open-record " + key);
+    auto opened = std::find(f.fake.log.begin(), f.fake.log.end(),
+                            platform::fake::Event(platform::fake::FileCalled{
+                                platform::fake::FileCall::kOpenRecord, key}));
     ASSERT_NE(opened, f.fake.log.end());
     ASSERT_NE(opened + 1, f.fake.log.end());
-    EXPECT_EQ(*(opened + 1), "record-lock " + key + " 10000ms");
+    EXPECT_EQ(*(opened + 1), platform::fake::Event(platform::fake::RecordLocked{
+                                 key, std::chrono::milliseconds(10000)}));
     EXPECT_FALSE(f.fake.files.IsLocked(IndexPath));  // released at the close
-    EXPECT_EQ(f.fake.log.back(), "record-close " + platform::fake::FakeFileSystem::Key(IndexPath));
+    EXPECT_EQ(f.fake.log.back(), platform::fake::Event(platform::fake::RecordClosed{key}));
     EXPECT_TRUE(f.fake.messages.shown.empty());
   }
 }

@@ -4,6 +4,7 @@
 
 #include "base/ansi_text.h"
 #include "base/ansi_unicode.h"
+#include "base/trim.h"
 
 namespace vexa::platform {
 namespace {
@@ -34,13 +35,8 @@ struct KeyLocation {
   std::size_t last_key_line = 0;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+// The settings file's names and values stand between spaces and tabs.
+std::string_view TrimBlanks(std::string_view text) { return Trim(text, kSpacesAndTabs); }
 
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;

@@ -130,8 +130,9 @@ class ProfileFileTest : public ::testing::Test {
  protected:
   static constexpr const char* kPath = "C:\\Winner90\\TPA.INI";
   bool Replaced() const {
-    return std::find(log_.begin(), log_.end(), "replace " + fake::FakeFileSystem::Key(kPath)) !=
-           log_.end();
+    return std::find(log_.begin(), log_.end(),
+                     fake::Event(fake::FileCalled{fake::FileCall::kReplace,
+                                                  fake::FakeFileSystem::Key(kPath)})) != log_.end();
   }
 
   fake::EventLog log_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/trim.h"
 #include "scan/header_info.h"
 #include "scan/header_sieve.h"
 #include "scan/line_scanner.h"
@@ -23,11 +24,7 @@ inline constexpr std::int16_t kAllMarkers = 0x1F;
 inline constexpr std::int16_t kFlagMarkers = 0x0F;
 
 // Removes the space character at both ends; tabs and other white space stay.
-inline std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
+inline std::string_view TrimSpaces(std::string_view text) { return Trim(text, kSpaces); }
 
 // The first four characters of a line as one number, the first in the lowest byte, zero past
 // the line's end; and the same of a code. A code opens a line when the line's number, cut to

@@ -40,7 +40,7 @@ TEST_P(GetKeyValueTest, ReadsTheValueAndClosesTheKey) {
   EXPECT_EQ(read.value(), c.expected_result) << c.what;
   EXPECT_EQ(text, c.expected_text) << c.what;
   EXPECT_EQ(fake.registry.open_keys(), 0) << c.what;
-  EXPECT_EQ(fake.log.back(), "registry-close") << c.what;
+  EXPECT_EQ(fake.log.back(), platform::fake::Event(platform::fake::RegistryClosed{})) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +120,8 @@ TEST_P(StartSysInfoTest, StartsTheToolOrSaysItIsUnavailable) {
   }
   bool opened_folder_key =
       std::count(fake.log.begin(), fake.log.end(),
-                 "registry-open HKLM\\SOFTWARE\\MICROSOFT\\SHARED TOOLS LOCATION") == 1;
+                 platform::fake::Event(platform::fake::RegistryOpened{
+                     "HKLM\\SOFTWARE\\MICROSOFT\\SHARED TOOLS LOCATION"})) == 1;
   EXPECT_EQ(opened_folder_key, c.second_lookup) << c.what;
   EXPECT_EQ(fake.registry.open_keys(), 0) << c.what;
 }

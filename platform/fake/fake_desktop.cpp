@@ -44,7 +44,7 @@ std::string FakeDesktop::FrontWindowTitle() {
     title = titles.front();
     titles.pop_front();
   }
-  log_.push_back("title " + title);
+  log_.push_back(TitleRead{title});
   return title;
 }
 
@@ -52,20 +52,19 @@ Status FakeDesktop::SendKeys(std::span<const KeyStroke> keys, bool wait) {
   if (send_error) return *send_error;
   SentKeys entry{DescribeKeys(keys), wait};
   sent.push_back(entry);
-  log_.push_back("keys " + entry.keys + (wait ? " wait" : " nowait"));
+  log_.push_back(entry);
   if (on_keys) on_keys(entry);
   return {};
 }
 
 Status FakeDesktop::FocusWindowOfProcess(std::uint64_t process_id, std::chrono::milliseconds wait) {
-  log_.push_back("focus process " + std::to_string(process_id) + " within " +
-                 std::to_string(wait.count()) + " ms");
+  log_.push_back(ProcessFocused{process_id, wait});
   focused.push_back(process_id);
   return {};
 }
 
 Status FakeDesktop::ActivateWindow(std::string_view title) {
-  log_.push_back("activate " + std::string(title));
+  log_.push_back(WindowActivated{std::string(title)});
   for (const std::string& w : windows) {
     if (w == title) {
       activated.push_back(w);
@@ -83,7 +82,7 @@ Status FakeDesktop::ActivateWindow(std::string_view title) {
 
 void FakeDesktop::ProcessPendingEvents() {
   ++event_passes;
-  log_.push_back("events");
+  log_.push_back(EventsProcessed{});
 }
 
 Result<bool> FakeVolume::Muted() {
@@ -94,7 +93,7 @@ Result<bool> FakeVolume::Muted() {
 Status FakeVolume::SetMuted(bool value) {
   if (error) return *error;
   muted = value;
-  log_.push_back(value ? "mixer mute" : "mixer unmute");
+  log_.push_back(MixerSet{value});
   return {};
 }
 

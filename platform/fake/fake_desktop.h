@@ -11,21 +11,17 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/fake/event_log.h"
 #include "platform/volume.h"
 
 namespace vexa::platform::fake {
-
-// The shared event log of FakePlatform.
-using EventLog = std::vector<std::string>;
 
 // Keystrokes written back in the notation, e.g. "^oYN+{TAB}A1{ENTER}": Shift, Ctrl, Alt as
 // "+^%" in that order, named keys in braces, reserved characters in braces.
 std::string DescribeKeys(std::span<const KeyStroke> keys);
 
-struct SentKeys {
-  std::string keys;  // as DescribeKeys writes them
-  bool wait = false;
-};
+// One send of keys, as the log holds it.
+using SentKeys = KeysSent;
 
 class FakeDesktop : public Desktop {
  public:

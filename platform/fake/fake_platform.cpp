@@ -78,8 +78,7 @@ class FakeRecordFile : public RecordFile {
   Status Write(std::uint64_t offset, std::span<const char> bytes) override {
     std::string& data = fs_.files_[key_];
     if (offset > data.size()) return Error{ErrorKind::kInvalid, "write beyond the end"};
-    fs_.log_.push_back("record-write " + key_ + " @" + std::to_string(offset) + " " +
-                       std::to_string(bytes.size()));
+    fs_.log_.push_back(RecordWritten{key_, offset, bytes.size()});
     if (offset + bytes.size() > data.size())
       data.resize(static_cast<std::size_t>(offset + bytes.size()));
     std::memcpy(data.data() + offset, bytes.data(), bytes.size());
@@ -89,7 +88,7 @@ class FakeRecordFile : public RecordFile {
   // One lock per file, as the system keeps it: a second open file of the same path that asks
   // while the first holds it fails at once (an in-memory file has no one to wait for).
   Status LockExclusive(std::chrono::milliseconds wait) override {
-    fs_.log_.push_back("record-lock " + key_ + " " + std::to_string(wait.count()) + "ms");
+    fs_.log_.push_back(RecordLocked{key_, wait});
     if (!holds_lock_ && fs_.locked_.count(key_) != 0) {
       return Error{ErrorKind::kAccessDenied, "another program holds a lock on it"};
     }
@@ -100,13 +99,13 @@ class FakeRecordFile : public RecordFile {
 
   // Atomic, as the systems make it; then closed.
   Status ReplaceAndClose(std::string_view content) override {
-    fs_.log_.push_back("record-replace " + key_ + " " + std::to_string(content.size()));
+    fs_.log_.push_back(RecordReplaced{key_, content.size()});
     fs_.files_[key_] = std::string(content);
     return Close();
   }
 
   Status Close() override {
-    fs_.log_.push_back("record-close " + key_);
+    fs_.log_.push_back(RecordClosed{key_});
     if (holds_lock_) fs_.locked_.erase(key_);
     holds_lock_ = false;
     return {};
@@ -164,7 +163,7 @@ std::optional<Error> FakeFileSystem::CheckFolderOf(const std::string& key) const
 
 Result<std::string> FakeFileSystem::ReadFile(std::string_view path) {
   std::string key = Key(path);
-  log_.push_back("read " + key);
+  log_.push_back(FileCalled{FileCall::kRead, key});
   if (auto error = Check(key)) return *error;
   auto it = files_.find(key);
   if (it == files_.end()) return Error{ErrorKind::kNotFound, "No such file or directory"};
@@ -173,7 +172,7 @@ Result<std::string> FakeFileSystem::ReadFile(std::string_view path) {
 
 Status FakeFileSystem::ReplaceWhole(std::string_view path, std::string_view content) {
   std::string key = Key(path);
-  log_.push_back("replace " + key);
+  log_.push_back(FileCalled{FileCall::kReplace, key});
   if (auto error = Check(key)) return *error;
   if (files_.count(key) == 0) {
     if (auto error = CheckFolderOf(key)) return *error;
@@ -184,7 +183,7 @@ Status FakeFileSystem::ReplaceWhole(std::string_view path, std::string_view cont
 
 Status FakeFileSystem::CreateWhole(std::string_view path, std::string_view content) {
   std::string key = Key(path);
-  log_.push_back("create " + key);
+  log_.push_back(FileCalled{FileCall::kCreate, key});
   if (auto error = Check(key)) return *error;
   if (files_.count(key) != 0) return Error{ErrorKind::kExists, "File exists"};
   if (auto error = CheckFolderOf(key)) return *error;
@@ -194,7 +193,7 @@ Status FakeFileSystem::CreateWhole(std::string_view path, std::string_view conte
 
 Result<std::unique_ptr<InputFile>> FakeFileSystem::OpenInput(std::string_view path) {
   std::string key = Key(path);
-  log_.push_back("open-input " + key);
+  log_.push_back(FileCalled{FileCall::kOpenInput, key});
   if (auto error = Check(key)) return *error;
   auto it = files_.find(key);
   if (it == files_.end()) return Error{ErrorKind::kNotFound, "No such file or directory"};
@@ -204,7 +203,7 @@ Result<std::unique_ptr<InputFile>> FakeFileSystem::OpenInput(std::string_view pa
 
 Result<std::unique_ptr<RecordFile>> FakeFileSystem::OpenRecordFile(std::string_view path) {
   std::string key = Key(path);
-  log_.push_back("open-record " + key);
+  log_.push_back(FileCalled{FileCall::kOpenRecord, key});
   if (auto error = Check(key)) return *error;
   if (files_.count(key) == 0) {
     if (auto error = CheckFolderOf(key)) return *error;
@@ -220,13 +219,13 @@ bool FakeFileSystem::IsFile(std::string_view path) {
 
 void FakeClock::Sleep(std::chrono::milliseconds duration) {
   sleeps_ms.push_back(duration.count());
-  log_.push_back("sleep " + std::to_string(duration.count()));
+  log_.push_back(Slept{duration});
   if (on_sleep) on_sleep(duration);
 }
 
 int FakeMessageBoxes::Show(std::string_view text, std::string_view caption, int style) {
   shown.push_back({std::string(text), std::string(caption), style});
-  log_.push_back("message " + std::string(caption) + ": " + std::string(text));
+  log_.push_back(MessageShown{std::string(caption), std::string(text)});
   if (!answers.empty()) {
     int answer = answers.front();
     answers.pop_front();
@@ -248,7 +247,7 @@ bool FakeInstanceLock::Acquire(std::string_view dir) {
 
 Result<std::unique_ptr<Process>> FakeProcesses::Start(const StartRequest& request) {
   started.push_back(request);
-  log_.push_back("start " + request.program + " show=" + std::to_string(request.show_state));
+  log_.push_back(ProcessStarted{request.program, request.show_state});
   if (start_error) return *start_error;
   return std::unique_ptr<Process>(
       std::make_unique<FakeProcess>(exit_status, next_id++, running_polls, on_wait));

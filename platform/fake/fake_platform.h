@@ -18,8 +18,6 @@
 
 namespace vexa::platform::fake {
 
-using EventLog = std::vector<std::string>;
-
 // Files keyed by their path text, compared without regard to case and with "/" and "\" alike.
 class FakeFileSystem : public FileSystem {
  public:

@@ -12,13 +12,13 @@ class FakeRegistryKey : public RegistryKey {
   }
   ~FakeRegistryKey() override {
     --registry_.open_keys_;
-    registry_.log_.push_back("registry-close");
+    registry_.log_.push_back(RegistryClosed{});
   }
   FakeRegistryKey(const FakeRegistryKey&) = delete;
   FakeRegistryKey& operator=(const FakeRegistryKey&) = delete;
 
   Result<RegistryValue> QueryValue(std::string_view name) override {
-    registry_.log_.push_back("registry-query " + std::string(name));
+    registry_.log_.push_back(RegistryQueried{std::string(name)});
     auto it = values_.find(UpperAnsiText(name));
     if (it == values_.end()) return Error{ErrorKind::kNotFound, "no such registry value"};
     return it->second;
@@ -54,7 +54,7 @@ void FakeRegistry::FailValue(std::uint32_t root, std::string_view key, std::stri
 Result<std::unique_ptr<RegistryKey>> FakeRegistry::OpenKey(std::uint32_t root,
                                                            std::string_view path) {
   std::string name = KeyName(root, path);
-  log_.push_back("registry-open " + name);
+  log_.push_back(RegistryOpened{name});
   auto it = keys_.find(name);
   if (it == keys_.end()) return Error{ErrorKind::kNotFound, "no such registry key"};
   return std::unique_ptr<RegistryKey>(std::make_unique<FakeRegistryKey>(*this, it->second));

@@ -1,6 +1,6 @@
 #pragma once
 // An in-memory registry for tests. Opening, querying and closing a key are written to the
-// shared event log ("registry-open HKLM\KEY", "registry-query NAME", "registry-close").
+// shared event log (RegistryOpened, RegistryQueried, RegistryClosed).
 
 #include <cstdint>
 #include <map>
@@ -10,12 +10,10 @@
 
 #include <vector>
 
+#include "platform/fake/event_log.h"
 #include "platform/registry.h"
 
 namespace vexa::platform::fake {
-
-// The shared event log of FakePlatform.
-using EventLog = std::vector<std::string>;
 
 class FakeRegistry : public Registry {
  public:

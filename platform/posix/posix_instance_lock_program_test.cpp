@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "platform/posix/instance_lock_tree_for_tests.h"
 #include "platform/posix/posix_instance_lock.h"
 #include "platform/posix/posix_process.h"
+#include "testing/instance_lock_tree.h"
 
 namespace vexa::platform::posix {
 namespace {
 
-using testing::InstanceLockTest;
+using vexa::testing::InstanceLockTest;
 
 TEST_F(InstanceLockTest, ProgramStartedWhileOneRunsEndsWithItsOwnStatus) {
   PosixProcesses processes(Paths("prefix-a"));

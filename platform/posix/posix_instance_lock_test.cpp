@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix/instance_lock_tree_for_tests.h"
+#include "testing/instance_lock_tree.h"
 
 namespace vexa::platform::posix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::InstanceLockTest;
+using vexa::testing::InstanceLockTest;
 
 TEST_F(InstanceLockTest, OneInstancePerHostInstallationWhateverLeadsToIt) {
   auto first = std::make_unique<PosixInstanceLock>(Paths("prefix-a"), Runtime());

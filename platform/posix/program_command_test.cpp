@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/scratch_tree_for_tests.h"
+#include "testing/scratch_tree.h"
 
 namespace vexa::platform::posix {
 namespace {
@@ -62,7 +62,7 @@ const CommandCase kCommandCases[] = {
 TEST(ProgramCommandTest, StartsNativeProgramsDirectlyAndWindowsOnesThroughWine) {
   for (const CommandCase& c : kCommandCases) {
     SCOPED_TRACE(c.name);
-    testing::ScratchTree tree;
+    vexa::testing::ScratchTree tree;
     if (c.mode != 0) {
       tree.File(c.file, c.content);
       chmod(tree.Path(c.file).c_str(), c.mode);

@@ -13,6 +13,7 @@
 
 #include "base/ansi_text.h"
 #include "base/ansi_unicode.h"
+#include "base/trim.h"
 #include "platform/posix/posix_errors.h"
 
 namespace vexa::platform::posix {
@@ -50,8 +51,7 @@ std::string WithoutTrailingSlashes(std::string path) {
 // except that "." and ".." keep their meaning.
 std::string_view WithoutTrailingDotsAndBlanks(std::string_view component) {
   if (component == "." || component == "..") return component;
-  std::size_t end = component.find_last_not_of(". ");
-  return end == std::string_view::npos ? std::string_view() : component.substr(0, end + 1);
+  return TrimRight(component, ". ");
 }
 
 // Adds one component the way Windows reads a path: "." stays, ".." goes up but never above

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "platform/posix/posix_app_info.h"
-#include "platform/posix/scoped_env_for_tests.h"
-#include "platform/posix/scratch_tree_for_tests.h"
+#include "testing/scoped_env.h"
+#include "testing/scratch_tree.h"
 
 namespace vexa::platform::posix {
 namespace {
@@ -65,7 +65,7 @@ class WinePathsTest : public ::testing::Test {
     return text;
   }
 
-  testing::ScratchTree tree_;
+  vexa::testing::ScratchTree tree_;
 };
 
 struct ResolveCase {
@@ -221,10 +221,10 @@ TEST(WinePathsEnvironmentTest, PrefixFromEnvironment) {
       {"", "/home/operator/.wine"},
       {nullptr, "/home/operator/.wine"},
   };
-  testing::ScopedEnv home("HOME", "/home/operator");
+  vexa::testing::ScopedEnv home("HOME", "/home/operator");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wineprefix ? c.wineprefix : "(unset)");
-    testing::ScopedEnv prefix("WINEPREFIX", c.wineprefix);
+    vexa::testing::ScopedEnv prefix("WINEPREFIX", c.wineprefix);
     EXPECT_EQ(WinePaths::FromEnvironment().prefix(), c.prefix);
   }
 }

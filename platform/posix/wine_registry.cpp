@@ -2,6 +2,7 @@
 
 #include "base/ansi_text.h"
 #include "base/ansi_unicode.h"
+#include "base/trim.h"
 
 namespace vexa::platform::posix {
 namespace {
@@ -189,7 +190,7 @@ std::string NextLogicalLine(std::string_view text, std::size_t& pos) {
     std::string_view part = text.substr(pos, end - pos);
     pos = end + 1;
     if (part.ends_with('\r')) part.remove_suffix(1);
-    if (!first) part.remove_prefix(std::min(part.find_first_not_of(" \t"), part.size()));
+    if (!first) part = TrimLeft(part, kSpacesAndTabs);
     first = false;
     line += part;
     if (!line.ends_with('\\')) break;

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "platform/fake/fake_platform.h"
-#include "platform/qt/offscreen_app_for_tests.h"
+#include "testing/offscreen_app.h"
 
 namespace vexa::platform::qt {
 namespace {

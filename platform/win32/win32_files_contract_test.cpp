@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "platform/files_contract.h"
-#include "platform/win32/scratch_folder_for_tests.h"
 #include "platform/win32/win32_files.h"
+#include "testing/win32_scratch_folder.h"
 
 namespace vexa::platform::testing {
 namespace {
@@ -30,7 +30,7 @@ class Win32FilesUnderTest : public FilesUnderTest {
   }
 
  private:
-  win32::ScratchFolder scratch_;
+  vexa::testing::ScratchFolder scratch_;
   std::unique_ptr<FileSystem> files_;
 };
 

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/scratch_folder_for_tests.h"
+#include "testing/win32_scratch_folder.h"
 
 namespace vexa::platform::win32 {
 namespace {
 
-class Win32FilesTest : public testing::Test {
+class Win32FilesTest : public ::testing::Test {
  protected:
   std::string Read(const std::string& path) {
     Result<std::string> content = files_->ReadFile(path);
@@ -24,7 +24,7 @@ class Win32FilesTest : public testing::Test {
     return content.ok() ? *content : std::string("<unreadable>");
   }
 
-  ScratchFolder scratch_;
+  vexa::testing::ScratchFolder scratch_;
   std::unique_ptr<FileSystem> files_ = MakeWin32FileSystem();
 };
 
@@ -311,7 +311,7 @@ TEST_F(Win32FilesTest, MoveUpMovesLikeAMemmoveOverManyPages) {
                         {400, 5, 10000, 20000}, {1000, 0, 900 * 82, 100 * 82},
                         {3, 0, 82, 82},         {400, 1000, 0, 82}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.from << " " << c.length << " " << c.by);
+    SCOPED_TRACE(::testing::Message() << c.from << " " << c.length << " " << c.by);
     std::string bytes(static_cast<std::size_t>(c.records * 82), '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
     const std::string path = scratch_ / "MOVE.PRG";

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "platform/win32/scratch_folder_for_tests.h"
+#include "testing/win32_scratch_folder.h"
 
 namespace vexa::platform::win32 {
 namespace {
 
 TEST(Win32InstanceLockTest, OneHolderPerHostFolderHoweverItIsSpelt) {
-  ScratchFolder scratch;
+  vexa::testing::ScratchFolder scratch;
   CreateDirectoryA((scratch / "Winner90").c_str(), nullptr);
   auto first = std::make_unique<Win32InstanceLock>();
   ASSERT_TRUE(first->Acquire(scratch / "Winner90"));

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/ansi_text.h"
-#include "platform/win32/scratch_folder_for_tests.h"
 #include "platform/win32/win32_app_info.h"
+#include "testing/win32_scratch_folder.h"
 
 namespace vexa::platform::win32 {
 namespace {
@@ -33,7 +33,7 @@ const bool kChildDone = [] {
   ExitProcess(static_cast<UINT>(exit_status != nullptr ? std::atoi(exit_status) : 0));
 }();
 
-class Win32ProcessTest : public testing::Test {
+class Win32ProcessTest : public ::testing::Test {
  protected:
   // Starts program with args and the child's variables, waits for it; the report's lines.
   std::vector<std::string> Run(const std::string& program, const std::vector<std::string>& args,
@@ -57,7 +57,7 @@ class Win32ProcessTest : public testing::Test {
     return lines;
   }
 
-  ScratchFolder scratch_;
+  vexa::testing::ScratchFolder scratch_;
   Win32Processes processes_;
 };
 

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/scoped_env_for_tests.h"
-#include "platform/posix/scratch_tree_for_tests.h"
+#include "testing/scoped_env.h"
+#include "testing/scratch_tree.h"
 
 namespace vexa::platform::posix {
 namespace {
+
+using vexa::testing::ScopedEnv;
+using vexa::testing::ScratchTree;
 
 TEST(QtPlatformCandidatesTest, AsTheToolkitChoosesItsPlugin) {
   struct Case {
@@ -59,7 +62,7 @@ int BindSocket(const std::string& path, bool listening) {
 }
 
 TEST(ProbeDisplayTest, TheToolkitStartsOnlyOnADisplayItCanReach) {
-  testing::ScratchTree tree;
+  ScratchTree tree;
   tree.File("with-wayland/platforms/libqwayland-generic.so", "");
   tree.File("with-wayland/platforms/libqoffscreen.so", "");
   tree.File("without-wayland/platforms/libqxcb.so", "");
@@ -89,15 +92,15 @@ TEST(ProbeDisplayTest, TheToolkitStartsOnlyOnADisplayItCanReach) {
        "the toolkit's offscreen plugin is not installed"},
       {"nothing set", nullptr, nullptr, false, "with-wayland", "DISPLAY is not set"},
   };
-  testing::ScopedEnv display("DISPLAY", nullptr);
-  testing::ScopedEnv session("XDG_SESSION_TYPE", nullptr);
-  testing::ScopedEnv plugin_path("QT_QPA_PLATFORM_PLUGIN_PATH", nullptr);
-  testing::ScopedEnv plugins_path("QT_PLUGIN_PATH", nullptr);
+  ScopedEnv display("DISPLAY", nullptr);
+  ScopedEnv session("XDG_SESSION_TYPE", nullptr);
+  ScopedEnv plugin_path("QT_QPA_PLATFORM_PLUGIN_PATH", nullptr);
+  ScopedEnv plugins_path("QT_PLUGIN_PATH", nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::ScopedEnv platform("QT_QPA_PLATFORM", c.qt_qpa_platform);
-    testing::ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland_display);
-    testing::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime_dir ? tree.root().c_str() : nullptr);
+    ScopedEnv platform("QT_QPA_PLATFORM", c.qt_qpa_platform);
+    ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland_display);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime_dir ? tree.root().c_str() : nullptr);
     Status status = ProbeDisplay(tree.Path(c.plugins));
     if (c.unavailable == nullptr) {
       EXPECT_TRUE(status.ok()) << status.error().reason;

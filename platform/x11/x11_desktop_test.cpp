@@ -13,7 +13,8 @@
 
 #include "platform/key_notation.h"
 #include "platform/posix/posix_process.h"
-#include "platform/posix/scoped_env_for_tests.h"
+#include "testing/display.h"
+#include "testing/scoped_env.h"
 
 namespace vexa::platform::posix {
 namespace {
@@ -30,10 +31,7 @@ std::vector<std::string> Lines(const fs::path& path) {
 class X11DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-      GTEST_SKIP() << "no X display; scripts/test runs the tests on a virtual one";
-    }
+    VEXA_SKIP_WITHOUT_X_DISPLAY();
     scratch_ =
         fs::temp_directory_path() /
         ("vexa-x11-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
@@ -121,7 +119,7 @@ TEST_F(X11DesktopTest, FrontWindowTitleFollowsTheEditorAndActivationFindsIt) {
 
 // Without a display nothing is in front, keys go nowhere and nothing fails.
 TEST(X11DesktopWithoutDisplayTest, HasNoFrontWindowAndSendsNowhere) {
-  testing::ScopedEnv no_display("DISPLAY", nullptr);
+  vexa::testing::ScopedEnv no_display("DISPLAY", nullptr);
   auto desktop = MakeX11Desktop();
   EXPECT_EQ(desktop->FrontWindowTitle(), "");
   EXPECT_TRUE(SendKeys(*desktop, "\x0fYN+{TAB}A1~~", true).ok());

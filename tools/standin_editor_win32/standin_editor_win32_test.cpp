@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "platform/key_notation.h"
-#include "platform/win32/scratch_folder_for_tests.h"
 #include "platform/win32/win32_app_info.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_process.h"
+#include "testing/win32_scratch_folder.h"
 
 namespace vexa::platform::win32 {
 namespace {
 
-class Win32StandinEditorTest : public testing::Test {
+class Win32StandinEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string program = ExecutablePath();
@@ -65,7 +65,7 @@ class Win32StandinEditorTest : public testing::Test {
     return lines;
   }
 
-  ScratchFolder scratch_;
+  vexa::testing::ScratchFolder scratch_;
   std::string log_ = scratch_ / "editor.log";
   Win32Processes processes_;
   std::unique_ptr<Process> editor_;

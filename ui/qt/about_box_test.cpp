@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/fake/fake_platform.h"
-#include "platform/qt/offscreen_app_for_tests.h"
+#include "testing/offscreen_app.h"
 #include "ui/qt/main_window.h"
 
 namespace vexa {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "platform/fake/fake_platform.h"
-#include "platform/qt/offscreen_app_for_tests.h"
+#include "testing/offscreen_app.h"
 #include "ui/qt/about_box.h"
 #include "ui/qt/main_window.h"
 #include "ui/twips.h"

@@ -4,7 +4,7 @@
 
 #include <QLabel>
 
-#include "platform/qt/offscreen_app_for_tests.h"
+#include "testing/offscreen_app.h"
 
 namespace vexa {
 namespace {

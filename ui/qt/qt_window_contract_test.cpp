@@ -10,7 +10,7 @@
 #include <QTest>
 #include <memory>
 
-#include "platform/qt/offscreen_app_for_tests.h"
+#include "testing/offscreen_app.h"
 #include "ui/qt/about_box.h"
 #include "ui/qt/main_window.h"
 #include "ui/window_contract.h"

@@ -17,14 +17,15 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix/sample_host_for_tests.h"
+#include "testing/display.h"
+#include "testing/sample_host.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::posix::testing::ReadBytes;
-using platform::posix::testing::SampleHost;
+using testing::ReadBytes;
+using testing::SampleHost;
 
 std::vector<std::string> Lines(const fs::path& path) {
   std::ifstream in(path);
@@ -33,13 +34,26 @@ std::vector<std::string> Lines(const fs::path& path) {
   return lines;
 }
 
-// What the stand-in logs for the open keystrokes of 3BRACKET: Ctrl+O, Y, N, Shift+Tab, the
-// identifier, Enter, Enter.
-std::vector<std::string> OpenKeys() {
-  return {"key ctrl+o",  "key shift+Y", "key shift+N", "key shift+Tab", "key 3",
-          "key shift+B", "key shift+R", "key shift+A", "key shift+C",   "key shift+K",
-          "key shift+E", "key shift+T", "key Return",  "key Return"};
+// What the stand-in logs for the open keystrokes of id (digits and capitals), as
+// e2e/editor_open_keys.txt lists them.
+std::vector<std::string> OpenKeysOf(const std::string& id) {
+  std::ifstream in(fs::path(VEXA_SOURCE_DIR) / "e2e" / "editor_open_keys.txt");
+  std::vector<std::string> keys;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line.starts_with('#')) continue;
+    if (line != "ID") {
+      keys.push_back(line);
+      continue;
+    }
+    for (char c : id) {
+      keys.push_back(std::isdigit(static_cast<unsigned char>(c)) != 0
+                         ? std::string("key ") + c
+                         : std::string("key shift+") + c);
+    }
+  }
+  return keys;
 }
+std::vector<std::string> OpenKeys() { return OpenKeysOf("3BRACKET"); }
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> out;
@@ -50,10 +64,7 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 class EditorRunEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-      GTEST_SKIP() << "no X display; scripts/test runs the tests on a virtual one";
-    }
+    VEXA_SKIP_WITHOUT_X_DISPLAY();
     sample_ = std::make_unique<SampleHost>();
     fs::copy_file(SampleHost::Built("standin-editor"), host() / "Edigraf.exe");
   }
@@ -103,18 +114,6 @@ TEST_F(EditorRunEndToEndTest, FailedTitleCheckIsRecoveredByASecondPass) {
                                 {"open 3BRACKET", "key ctrl+s", "save 3BRACKET", "key shift+N",
                                  "key alt+F4", "close"}}));
   ExpectIndexAndSettingsAfterTheImport();
-}
-
-// What the stand-in logs for the open keystrokes of id (digits and capitals).
-std::vector<std::string> OpenKeysOf(const std::string& id) {
-  std::vector<std::string> keys = {"key ctrl+o", "key shift+Y", "key shift+N", "key shift+Tab"};
-  for (char c : id) {
-    keys.push_back(std::isdigit(static_cast<unsigned char>(c)) != 0
-                       ? std::string("key ") + c
-                       : std::string("key shift+") + c);
-  }
-  keys.insert(keys.end(), {"key Return", "key Return"});
-  return keys;
 }
 
 std::vector<std::string> SavedKeysOf(const std::string& id) {

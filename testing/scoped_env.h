@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace vexa::platform::posix::testing {
+namespace vexa::testing {
 
 // Sets an environment variable for one scope (nullptr: unset) and puts the old value back.
 class ScopedEnv {
@@ -25,4 +25,4 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-}  // namespace vexa::platform::posix::testing
+}  // namespace vexa::testing

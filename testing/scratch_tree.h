@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-namespace vexa::platform::posix::testing {
+namespace vexa::testing {
 
 class ScratchTree {
  public:
@@ -65,4 +65,4 @@ class ScratchTree {
   std::string root_;
 };
 
-}  // namespace vexa::platform::posix::testing
+}  // namespace vexa::testing

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vexa::platform::win32 {
+namespace vexa::testing {
 
 class ScratchFolder {
  public:
@@ -66,4 +66,4 @@ class ScratchFolder {
   std::string path_;
 };
 
-}  // namespace vexa::platform::win32
+}  // namespace vexa::testing

@@ -18,7 +18,7 @@
 #include "platform/process.h"
 #include "platform/system_platform.h"
 
-namespace vexa::platform::posix::testing {
+namespace vexa::testing {
 
 // A file's bytes; empty when it cannot be read.
 inline std::string ReadBytes(const std::filesystem::path& path) {
@@ -62,9 +62,10 @@ class SampleHost {
 
   // Starts program (a native path) with args, the copy as WINEPREFIX and the further
   // variables of environment; null when it cannot be started.
-  std::unique_ptr<Process> Start(const std::string& program, std::vector<std::string> args,
-                                 Environment environment = {}) {
-    StartRequest request;
+  std::unique_ptr<platform::Process> Start(const std::string& program,
+                                           std::vector<std::string> args,
+                                           Environment environment = {}) {
+    platform::StartRequest request;
     request.program = program;
     request.args = std::move(args);
     request.environment = {{"WINEPREFIX", prefix().string()}};
@@ -74,18 +75,19 @@ class SampleHost {
   }
   // The same, waited for: the exit status, or -1 when it could not be started or waited for.
   int Run(const std::string& program, std::vector<std::string> args, Environment environment = {}) {
-    std::unique_ptr<Process> process = Start(program, std::move(args), std::move(environment));
+    std::unique_ptr<platform::Process> process =
+        Start(program, std::move(args), std::move(environment));
     if (!process) return -1;
     auto status = process->Wait();
     return status.ok() ? status.value() : -1;
   }
 
-  SystemPlatform& system() { return system_; }
+  platform::SystemPlatform& system() { return system_; }
 
  private:
-  SystemPlatform system_;
-  PosixProcesses processes_{WinePaths::FromEnvironment()};
+  platform::SystemPlatform system_;
+  platform::posix::PosixProcesses processes_{platform::posix::WinePaths::FromEnvironment()};
   std::filesystem::path scratch_;
 };
 
-}  // namespace vexa::platform::posix::testing
+}  // namespace vexa::testing

@@ -12,24 +12,22 @@
 #include <thread>
 
 #include "platform/key_notation.h"
-#include "platform/posix/sample_host_for_tests.h"
 #include "platform/x11/x11_desktop.h"
+#include "testing/display.h"
+#include "testing/sample_host.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::posix::testing::ReadBytes;
-using platform::posix::testing::SampleHost;
 using std::chrono::steady_clock;
+using testing::ReadBytes;
+using testing::SampleHost;
 
 class SecondInstanceEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-      GTEST_SKIP() << "no X display; scripts/test runs the tests on a virtual one";
-    }
+    VEXA_SKIP_WITHOUT_X_DISPLAY();
     sample_ = std::make_unique<SampleHost>();
     desktop_ = platform::posix::MakeX11Desktop();
   }

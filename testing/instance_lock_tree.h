@@ -9,7 +9,7 @@
 
 #include "platform/posix/wine_paths.h"
 
-namespace vexa::platform::posix::testing {
+namespace vexa::testing {
 
 // Two Wine prefixes, a and b, whose C: drives are one host tree; a third, c, with a host tree
 // of its own.
@@ -35,8 +35,8 @@ class InstanceLockTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 
-  WinePaths Paths(const char* prefix) {
-    return WinePaths((root_ / prefix).string(), root_.string());
+  platform::posix::WinePaths Paths(const char* prefix) {
+    return platform::posix::WinePaths((root_ / prefix).string(), root_.string());
   }
   std::string Prefix(const char* name) { return (root_ / name).string(); }
   std::string Runtime() { return (root_ / "runtime").string(); }
@@ -44,4 +44,4 @@ class InstanceLockTest : public ::testing::Test {
   std::filesystem::path root_;
 };
 
-}  // namespace vexa::platform::posix::testing
+}  // namespace vexa::testing
