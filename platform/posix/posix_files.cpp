@@ -534,8 +534,44 @@ int WriteRefusal(const std::string& target, const struct stat& info) {
   return 0;
 }
 
-// Writes content beside target under a unique name and renames it over target. The temporary
-// file is removed on every failure, so only the old file or the new one is ever left. Only a
+// Writes content into a new file in folder, under a unique name made from name, flushed and
+// with old's permissions and owner (or those of a new file when old is null): its path, or the
+// error, the file then removed.
+Result<std::string> WriteTemporaryBeside(const std::string& folder, const std::string& name,
+                                         std::string_view content, const struct stat* old,
+                                         const std::string& shown) {
+  RemoveStaleTemporaries(folder, name);
+  std::string temporary = folder + "/" + TemporaryPrefix(name) + "XXXXXX";
+  Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd.valid()) return SystemError(errno, NameInstead(shown, folder));
+  (void)flock(fd.get(), LOCK_EX | LOCK_NB);  // marks it as being written, for the clean-up
+  int error_number = FillReplacement(fd, content, old);
+  if (error_number == 0 && fd.Close() != 0) error_number = errno;
+  if (error_number != 0) {
+    unlink(temporary.c_str());
+    return SystemError(error_number, shown);
+  }
+  return temporary;
+}
+
+// Writes content beside target under a unique name and renames it over target; old is the file
+// it replaces, or null. The temporary file is removed on every failure, so only the old file or
+// the new one is ever left.
+Status WriteBesideAndRename(const std::string& target, std::string_view content,
+                            const struct stat* old, const std::string& shown) {
+  auto [folder, name] = SplitFolder(target);
+  Result<std::string> temporary = WriteTemporaryBeside(folder, name, content, old, shown);
+  if (!temporary.ok()) return temporary.error();
+  if (rename(temporary->c_str(), target.c_str()) != 0) {
+    const int error_number = errno;
+    unlink(temporary->c_str());
+    return SystemError(error_number, shown);
+  }
+  SyncFolder(folder);
+  return {};
+}
+
+// Writes content beside target under a unique name and renames it over target. Only a
 // regular file is replaced (after following links): a device, a FIFO or a folder is refused,
 // and so is a file this user may not write (read-only), which stays untouched.
 Status ReplaceNativeFile(const std::string& path, std::string_view content,
@@ -550,22 +586,7 @@ Status ReplaceNativeFile(const std::string& path, std::string_view content,
   if (exists) {
     if (int refusal = WriteRefusal(*target, old); refusal != 0) return SystemError(refusal, shown);
   }
-
-  auto [folder, name] = SplitFolder(*target);
-  RemoveStaleTemporaries(folder, name);
-  std::string temporary = folder + "/" + TemporaryPrefix(name) + "XXXXXX";
-  Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
-  if (!fd.valid()) return SystemError(errno, NameInstead(shown, folder));
-  (void)flock(fd.get(), LOCK_EX | LOCK_NB);  // marks it as being written, for the clean-up
-  int error_number = FillReplacement(fd, content, exists ? &old : nullptr);
-  if (error_number == 0 && fd.Close() != 0) error_number = errno;
-  if (error_number == 0 && rename(temporary.c_str(), target->c_str()) != 0) error_number = errno;
-  if (error_number != 0) {
-    unlink(temporary.c_str());
-    return SystemError(error_number, shown);
-  }
-  SyncFolder(folder);
-  return {};
+  return WriteBesideAndRename(*target, content, exists ? &old : nullptr, shown);
 }
 
 // As ReplaceNativeFile, while this open file holds the old file (and its lock) to the end: the
@@ -581,23 +602,7 @@ Status DescriptorRecordFile::ReplaceAndClose(std::string_view content) {
     if (int refusal = WriteRefusal(*target, old); refusal != 0) {
       return SystemError(refusal, shown_);
     }
-    auto [folder, name] = SplitFolder(*target);
-    RemoveStaleTemporaries(folder, name);
-    std::string temporary = folder + "/" + TemporaryPrefix(name) + "XXXXXX";
-    Descriptor fresh(mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fresh.valid()) return SystemError(errno, NameInstead(shown_, folder));
-    (void)flock(fresh.get(), LOCK_EX | LOCK_NB);  // marks it as being written, for the clean-up
-    int error_number = FillReplacement(fresh, content, &old);
-    if (error_number == 0 && fresh.Close() != 0) error_number = errno;
-    if (error_number == 0 && rename(temporary.c_str(), target->c_str()) != 0) {
-      error_number = errno;
-    }
-    if (error_number != 0) {
-      unlink(temporary.c_str());
-      return SystemError(error_number, shown_);
-    }
-    SyncFolder(folder);
-    return {};
+    return WriteBesideAndRename(*target, content, &old, shown_);
   }();
   Status closed = Close();
   return replaced.ok() ? closed : replaced;
@@ -627,15 +632,10 @@ Status CreateNativeFile(const std::string& path, std::string_view content,
   if (errno != ENOENT) return SystemError(errno, shown);
   auto [folder, name] = SplitFolder(path);
   if (name.empty()) return SystemError(EISDIR, shown);
-  RemoveStaleTemporaries(folder, name);
-  std::string temporary = folder + "/" + TemporaryPrefix(name) + "XXXXXX";
-  Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
-  if (!fd.valid()) return SystemError(errno, NameInstead(shown, folder));
-  (void)flock(fd.get(), LOCK_EX | LOCK_NB);  // marks it as being written, for the clean-up
-  int error_number = FillReplacement(fd, content, nullptr);
-  if (error_number == 0 && fd.Close() != 0) error_number = errno;
-  if (error_number == 0) error_number = NameWithoutReplacing(temporary, path);
-  unlink(temporary.c_str());  // the other name of a link; nothing after a rename
+  Result<std::string> temporary = WriteTemporaryBeside(folder, name, content, nullptr, shown);
+  if (!temporary.ok()) return temporary.error();
+  const int error_number = NameWithoutReplacing(*temporary, path);
+  unlink(temporary->c_str());  // the other name of a link; nothing after a rename
   if (error_number != 0) return SystemError(error_number, shown);
   SyncFolder(folder);
   return {};
