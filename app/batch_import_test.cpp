@@ -69,7 +69,7 @@ struct Host {
     fake.files.Put("D:\\CNC\\SRG\\00\\7", "G150 (SEVEN)\r\nP1\r\n");
     fake.files.Put(kIndex, kStoredIndex);
     fake.display.present = true;
-    fake.desktop.on_keys = [this](const platform::fake::SentKeys& sent) {
+    fake.desktop.on_keys = [this](const platform::fake::KeysSent& sent) {
       const std::string open = "^oYN+{TAB}";
       if (!sent.keys.starts_with(open)) return;
       const std::string id = sent.keys.substr(open.size());
@@ -269,7 +269,7 @@ TEST(BatchImportTest, EachWayOfEndingHasItsStatus) {
        [](Host& h, FaultyFileSystem&) {
          // Once the first program is saved (its save keys end with "N").
          h.fake.desktop.on_keys =
-             [&h, titles = h.fake.desktop.on_keys](const platform::fake::SentKeys& sent) {
+             [&h, titles = h.fake.desktop.on_keys](const platform::fake::KeysSent& sent) {
                titles(sent);
                if (sent.keys == "N") h.fake.stop.requested = true;
              };
@@ -294,7 +294,7 @@ TEST(BatchImportTest, EachWayOfEndingHasItsStatus) {
 TEST(BatchImportTest, ARequestToStopDuringTheEditorRunEndsItAtTheNextKeystroke) {
   Host host;
   host.fake.desktop.on_keys =
-      [&host, titles = host.fake.desktop.on_keys](const platform::fake::SentKeys& sent) {
+      [&host, titles = host.fake.desktop.on_keys](const platform::fake::KeysSent& sent) {
         titles(sent);
         if (sent.keys == "N") host.fake.stop.requested = true;  // the first program is saved
       };

@@ -65,7 +65,7 @@ TEST(ImportStopTest, ARequestToStopEndsTheImportWithTheSettingsPutBack) {
     Import run;
     if (c.when == StopAt::kBeforeTheImport) run.fake.stop.requested = true;
     if (c.when == StopAt::kFirstKeys) {
-      run.fake.desktop.on_keys = [&run](const platform::fake::SentKeys&) {
+      run.fake.desktop.on_keys = [&run](const platform::fake::KeysSent&) {
         run.fake.stop.requested = true;
       };
     }

@@ -264,7 +264,7 @@ TEST(DriveEditorTest, FollowsEachOutcomeOfAPass) {
     h.desktop.titles.assign(c.titles.begin(), c.titles.end());
     h.fake.messages.answers.assign(c.answers.begin(), c.answers.end());
     if (c.starts_fail_after_first_keys) {
-      h.desktop.on_keys = [&h](const platform::fake::SentKeys&) {
+      h.desktop.on_keys = [&h](const platform::fake::KeysSent&) {
         h.fake.processes.start_error = Error{ErrorKind::kNotFound, "gone"};
       };
     }
@@ -343,7 +343,7 @@ TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
   h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=3\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n");
   h.desktop.titles = {"Edigraf", "Edigraf - Program 3BRACKET"};
   std::vector<std::string> settings_during_keys;
-  h.desktop.on_keys = [&](const platform::fake::SentKeys&) {
+  h.desktop.on_keys = [&](const platform::fake::KeysSent&) {
     settings_during_keys.push_back(h.Setting("edigraf-edit", "PincoPalla").value_or("-") + "/" +
                                    h.Setting("edigraf-exec", "Exec").value_or("-") + "/" +
                                    h.Setting("VEXA", "SavedPincoPalla").value_or("-"));
@@ -577,7 +577,7 @@ struct StopRun {
     if (scenario == 0) h.desktop.front_title = "Program A1";
     if (scenario == 1) h.desktop.titles = {"Edigraf", "Program A1"};
     h.fake.processes.running_polls = 2;  // the editor ends at the third look
-    h.desktop.on_keys = [this](const platform::fake::SentKeys&) { Step(); };
+    h.desktop.on_keys = [this](const platform::fake::KeysSent&) { Step(); };
     h.fake.clock.on_sleep = [this](std::chrono::milliseconds) { Step(); };
     h.fake.processes.on_wait = [this](std::uint64_t) { Step(); };
   }

@@ -50,7 +50,7 @@ std::string FakeDesktop::FrontWindowTitle() {
 
 Status FakeDesktop::SendKeys(std::span<const KeyStroke> keys, bool wait) {
   if (send_error) return *send_error;
-  SentKeys entry{DescribeKeys(keys), wait};
+  KeysSent entry{DescribeKeys(keys), wait};
   sent.push_back(entry);
   log_.push_back(entry);
   if (on_keys) on_keys(entry);

@@ -20,9 +20,6 @@ namespace vexa::platform::fake {
 // "+^%" in that order, named keys in braces, reserved characters in braces.
 std::string DescribeKeys(std::span<const KeyStroke> keys);
 
-// One send of keys, as the log holds it.
-using SentKeys = KeysSent;
-
 class FakeDesktop : public Desktop {
  public:
   explicit FakeDesktop(EventLog& log) : log_(log) {}
@@ -32,13 +29,13 @@ class FakeDesktop : public Desktop {
   std::deque<std::string> titles;
   std::string front_title;
   // Runs after every send, before it returns (to script a program reacting to keys).
-  std::function<void(const SentKeys&)> on_keys;
+  std::function<void(const KeysSent&)> on_keys;
   // When set, every send fails with this error.
   std::optional<Error> send_error;
   // Windows that ActivateWindow can find.
   std::vector<std::string> windows;
 
-  std::vector<SentKeys> sent;
+  std::vector<KeysSent> sent;
   std::vector<std::string> activated;
   // The process ids whose window was to get the focus, in order.
   std::vector<std::uint64_t> focused;
