@@ -1,7 +1,8 @@
 // A whole import (settings writes, the index insertion, the editor run's settings writes)
 // interrupted at every step that changes a file: a failed write, a torn write, or a crash of the
-// program there. Afterwards every old index record is still in INDICE.PRG at least once, and
-// TPA.INI is a file that some step of a clean run left, never a mix of two.
+// program there. Once the next program has opened it, INDICE.PRG is the old index or the new
+// one, byte for byte, and TPA.INI is a file that some step of a clean run left, never a mix of
+// two.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
 #include "platform/profile.h"
+#include "testing/index_crash.h"
 
 namespace vexa {
 namespace {
@@ -46,14 +48,6 @@ std::vector<std::string> OldRecords() {
     records.emplace_back(bytes.begin(), bytes.end());
   }
   return records;
-}
-
-std::vector<std::string> Slots(const std::string& index) {
-  std::vector<std::string> slots;
-  for (std::size_t at = 0; at + kIndexRecordSize <= index.size(); at += kIndexRecordSize) {
-    slots.push_back(index.substr(at, kIndexRecordSize));
-  }
-  return slots;
 }
 
 // The lines of a settings file other than those of the keys an import writes.
@@ -107,40 +101,47 @@ struct CleanRun {
   std::vector<std::string> ini;
   std::vector<std::string> steps;
   int status = -1;
+  std::string old_index;
+  std::string new_index;
 };
 
 CleanRun RunClean() {
   ImportRun run;
   CleanRun clean;
+  clean.old_index = run.Index();
   clean.ini.push_back(run.Ini());
   run.faulty.AfterEachPoint([&](int) { clean.ini.push_back(run.Ini()); });
   run.Go();
   clean.steps = run.faulty.steps();
   clean.status = run.status;
+  clean.new_index = run.Index();
   return clean;
 }
 
-TEST(ImportInterruptionTest, ACleanRunWritesTheSettingsAndMovesFourRecords) {
+TEST(ImportInterruptionTest, ACleanRunWritesTheSettingsAndTheIndexThroughItsRedoRecord) {
   const CleanRun clean = RunClean();
   ASSERT_EQ(clean.status, kExitOk);
-  std::vector<std::string> index_writes;
+  const std::string redo = RedoPath(IndexPath);
+  std::vector<std::string> index_steps;
   for (const std::string& step : clean.steps) {
-    if (step.starts_with("write ")) index_writes.push_back(step);
+    if (step.find(IndexPath) != std::string::npos || step.find(redo) != std::string::npos) {
+      index_steps.push_back(step);
+    }
   }
-  // From the end downwards: the old last record first, the new record last.
-  EXPECT_EQ(index_writes, (std::vector<std::string>{
-                              "write " + std::string(IndexPath) + " @492 82",
-                              "write " + std::string(IndexPath) + " @410 82",
-                              "write " + std::string(IndexPath) + " @328 82",
-                              "write " + std::string(IndexPath) + " @246 82",
-                          }));
-  EXPECT_GE(clean.steps.size(), index_writes.size() + 3);  // settings before and after
+  // The redo record, the growth by the old last record, the records from the new one's place
+  // on, the record removed.
+  EXPECT_EQ(index_steps, (std::vector<std::string>{
+                             "replace " + redo,
+                             "write " + std::string(IndexPath) + " @492 82",
+                             "write " + std::string(IndexPath) + " @246 246",
+                             "remove " + redo,
+                         }));
+  EXPECT_GE(clean.steps.size(), index_steps.size() + 3);  // settings before and after
 }
 
 TEST(ImportInterruptionTest, EveryInterruptionKeepsEveryRecordAndAWholeSettingsFile) {
   const CleanRun clean = RunClean();
   ASSERT_EQ(clean.status, kExitOk);
-  const std::vector<std::string> old = OldRecords();
   const int points = static_cast<int>(clean.steps.size());
   const std::map<Interruption, const char*> kinds = {{Interruption::kFail, "fail"},
                                                      {Interruption::kTornFail, "torn"},
@@ -156,11 +157,9 @@ TEST(ImportInterruptionTest, EveryInterruptionKeepsEveryRecordAndAWholeSettingsF
       // the same, as after a real one.
       ASSERT_EQ(run.faulty.crashed(), how == Interruption::kCrash);
 
-      const std::vector<std::string> slots = Slots(run.Index());
-      for (const std::string& record : old) {
-        EXPECT_NE(std::find(slots.begin(), slots.end(), record), slots.end())
-            << "lost " << record.substr(0, 12);
-      }
+      // Once the next program has opened it, the index is the old one or the new one.
+      const std::string index = vexa::testing::IndexAtNextStart(run.fake.files, IndexPath);
+      EXPECT_TRUE(index == clean.old_index || index == clean.new_index);
       const std::string ini = run.Ini();
       if (how == Interruption::kCrash) {
         // Nothing after the crash reached the file: it is as the step before left it.
@@ -170,10 +169,10 @@ TEST(ImportInterruptionTest, EveryInterruptionKeepsEveryRecordAndAWholeSettingsF
         // and every line the import does not write is there as it was.
         EXPECT_EQ(UntouchedLines(ini), UntouchedLines(kSettings)) << ini;
       }
-      const bool index_step = clean.steps[k - 1].starts_with("write ");
-      if (how != Interruption::kCrash && index_step) {
-        EXPECT_EQ(run.status, kExitIndexIoError);
-        // The import ends there: no editor is started.
+      // A failed update says so, and changed nothing: the import ends there, no editor is
+      // started. (A write into the index that failed is made again from the redo record.)
+      if (how != Interruption::kCrash && run.status == kExitIndexIoError) {
+        EXPECT_EQ(index, clean.old_index);
         EXPECT_TRUE(std::none_of(run.fake.log.begin(), run.fake.log.end(),
                                  platform::fake::Is<platform::fake::ProcessStarted>));
       }
@@ -206,7 +205,7 @@ TEST(ImportInterruptionTest, EveryFailedSettingsWriteIsReportedAndEndsTheImportN
   std::string old_index;
   for (const std::string& record : OldRecords()) old_index += record;
   for (int k = 1; k <= static_cast<int>(clean.steps.size()); ++k) {
-    if (!clean.steps[k - 1].starts_with("replace ")) continue;
+    if (clean.steps[k - 1] != "replace " + std::string(kIni)) continue;
     const std::string key = KeyWritten(clean.ini[k - 1], clean.ini[k]);
     SCOPED_TRACE("failed at step " + std::to_string(k) + ", the write of " + key);
     ImportRun run;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "index/index_redo.h"
+
 #include <algorithm>
 
 #include "app/startup.h"
@@ -97,7 +99,10 @@ TEST_F(ImportTest, TouchesTheFilesInOrder) {
                          FileCalled{FileCall::kReplace, ini},
                          FileCalled{FileCall::kOpenInput, FakeFileSystem::Key(kSource)},
                          FileCalled{FileCall::kOpenRecord, index},
-                         platform::fake::RecordLocked{index, std::chrono::seconds(10)}}));
+                         platform::fake::RecordLocked{index, std::chrono::seconds(10)},
+                         // Whether an update was cut, then the new one's redo record.
+                         FileCalled{FileCall::kOpenInput, FakeFileSystem::Key(RedoPath(kIndex))},
+                         FileCalled{FileCall::kReplace, FakeFileSystem::Key(RedoPath(kIndex))}}));
   // The index is closed before the editor run starts the editor.
   auto closed =
       std::find(fake_.log.begin(), fake_.log.end(), Event(platform::fake::RecordClosed{index}));

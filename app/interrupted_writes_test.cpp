@@ -19,6 +19,7 @@
 #include "platform/posix/posix_files.h"
 #include "platform/profile.h"
 #include "testing/child_process.h"
+#include "testing/index_crash.h"
 #include "testing/scratch_tree.h"
 
 namespace vexa::platform::posix {
@@ -73,55 +74,53 @@ TEST_F(InterruptedWritesTest, SettingsFileIsTheOldOrTheNewOneWhereverTheWriteSto
   }
 }
 
-std::vector<std::string> OldRecords() {
-  std::vector<std::string> records;
-  for (const char* name : {"A100", "B200", "C300", "D400", "E500", "F600", "G700"}) {
-    IndexRecord record;
-    record.EntryName = name;
-    record.EntryDescription = std::string("old ") + name;
-    const IndexRecordBytes bytes = EncodeIndexRecord(record);
-    records.emplace_back(bytes.begin(), bytes.end());
-  }
-  return records;
-}
+std::string Bytes(const IndexRecordBytes& record) { return {record.begin(), record.end()}; }
 
-TEST_F(InterruptedWritesTest, IndexInsertionKeepsEveryRecordWhereverItStops) {
-  const std::vector<std::string> old = OldRecords();
+// An insertion at the front of 150 records stopped at each of its steps, on this machine's own
+// files: after the next start the index is the old file or the new one, byte for byte.
+TEST_F(InterruptedWritesTest, IndexInsertionIsTheOldOrTheNewIndexWhereverItStops) {
   std::string old_index;
-  for (const std::string& record : old) old_index += record;
+  for (int i = 0; i < 150; ++i) {
+    IndexRecord stored;
+    stored.EntryName = "B" + std::to_string(1000 + i);
+    old_index += Bytes(EncodeIndexRecord(stored));
+  }
   IndexRecord fresh;
   fresh.EntryName = "A050";
   const IndexRecordBytes record = EncodeIndexRecord(fresh);
-  constexpr int kWrites =
-      8;  // the front insertion moves all seven records, then writes the new one
-
-  for (Interruption how : {Interruption::kFail, Interruption::kCrash}) {
-    for (int k = 1; k <= kWrites; ++k) {
-      SCOPED_TRACE((how == Interruption::kCrash ? "crash at write " : "fail at write ") +
+  const std::string new_index = Bytes(record) + old_index;
+  auto insert = [&](FileSystem& files) {
+    auto file = files.OpenRecordFile(IndexPath);
+    EXPECT_TRUE(file.ok());
+    EXPECT_TRUE((*file)->LockExclusive(std::chrono::milliseconds(0)).ok());
+    Result<IndexChange> change = PlaceRecord(**file, "A050", record);
+    EXPECT_TRUE(change.ok() && change->edit.has_value());
+    return !CommitEdit(files, IndexPath, **file, *change->edit).has_value();
+  };
+  tree_.File(kIndexNative, old_index);
+  FaultyFileSystem counting(*files_);
+  ASSERT_TRUE(insert(counting));
+  ASSERT_EQ(tree_.Content(kIndexNative), new_index);
+  int torn = 0;
+  for (Interruption how : {Interruption::kFail, Interruption::kTornFail, Interruption::kCrash}) {
+    for (int k = 1; k <= counting.points(); ++k) {
+      SCOPED_TRACE("interruption " + std::to_string(static_cast<int>(how)) + " at step " +
                    std::to_string(k));
       tree_.File(kIndexNative, old_index);
       FaultyFileSystem faulty(*files_);
       faulty.InterruptAt(k, how);
       try {
-        auto file = faulty.OpenRecordFile(IndexPath);
-        ASSERT_TRUE(file.ok());
-        EXPECT_FALSE(AddOrReplaceRecord(**file, "A050", record).ok());
+        (void)insert(faulty);
       } catch (const SimulatedCrash&) {
         EXPECT_EQ(how, Interruption::kCrash);
       }
-      ASSERT_EQ(faulty.points(), k);
-      const std::string after = tree_.Content(kIndexNative);
-      std::set<std::string> slots;
-      for (std::size_t at = 0; at + kIndexRecordSize <= after.size(); at += kIndexRecordSize) {
-        slots.insert(after.substr(at, kIndexRecordSize));
-      }
-      for (const std::string& r : old) EXPECT_EQ(slots.count(r), 1U) << r.substr(0, 12);
-      // A failed growth leaves the length as it was; a crash may leave half of the new slot.
-      if (how == Interruption::kFail) {
-        EXPECT_EQ(after.size() % kIndexRecordSize, 0U);
-      }
+      const std::string cut = tree_.Content(kIndexNative);
+      if (cut != old_index && cut != new_index) ++torn;
+      const std::string after = vexa::testing::IndexAtNextStart(*files_, IndexPath);
+      EXPECT_TRUE(after == old_index || after == new_index);
     }
   }
+  EXPECT_GT(torn, 0);  // a crash did leave a record made of two until the next start
 }
 
 }  // namespace

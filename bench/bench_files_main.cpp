@@ -40,8 +40,13 @@ int Update(FileSystem& files, const std::string& path, const std::string& name) 
       vexa::EncodeIndexRecord(vexa::BuildIndexRecord(name, info, {2024, 3, 9}));
   auto file = files.OpenRecordFile(path);
   if (!file) return Fail(path, file.error());
-  auto change = vexa::AddOrReplaceRecord(**file, name, record);
+  auto change = vexa::PlaceRecord(**file, name, record);
   if (!change) return Fail(path, change.error());
+  if (change->edit) {
+    if (auto written = vexa::ApplyEdit(**file, *change->edit); !written) {
+      return Fail(path, written.error());
+    }
+  }
   if (auto closed = (*file)->Close(); !closed) return Fail(path, closed.error());
   return change->kind == vexa::IndexChange::Kind::kDamaged ? 1 : 0;
 }

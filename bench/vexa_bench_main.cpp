@@ -111,8 +111,13 @@ void UpdateIndex(benchmark::State& state, Settings& settings) {
       state.SkipWithError(file.error().reason.c_str());
       break;
     }
-    auto change = vexa::AddOrReplaceRecord(**file, name, record);
-    if (!change || !(*file)->Close()) state.SkipWithError("the update failed");
+    // As an import writes it: through its redo record.
+    auto change = vexa::PlaceRecord(**file, name, record);
+    if (!change.ok() || !change->edit ||
+        vexa::CommitEdit(files, path, **file, *change->edit).has_value() ||
+        !(*file)->Close().ok()) {
+      state.SkipWithError("the update failed");
+    }
   }
 }
 

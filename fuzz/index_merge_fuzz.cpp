@@ -50,12 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string before(bytes + at, size - at);
 
   const std::string merged = After(before, [&](vexa::platform::RecordFile& file) {
-    Check(vexa::MergeRecords(file, batch).ok(), "the merge failed on memory");
+    vexa::Result<vexa::IndexMerge> merge = vexa::PlanMerge(file, batch);
+    Check(merge.ok(), "the merge failed on memory");
+    if (merge->edit) Check(vexa::ApplyEdit(file, *merge->edit).ok(), "the edit failed on memory");
   });
   const std::string one_by_one = After(before, [&](vexa::platform::RecordFile& file) {
     for (const vexa::NamedRecord& named : batch) {
-      Check(vexa::AddOrReplaceRecord(file, named.name, named.record).ok(),
-            "the update failed on memory");
+      vexa::Result<vexa::IndexChange> change = vexa::PlaceRecord(file, named.name, named.record);
+      Check(change.ok(), "the update failed on memory");
+      if (change->edit) {
+        Check(vexa::ApplyEdit(file, *change->edit).ok(), "the edit failed on memory");
+      }
     }
   });
   Check(merged == one_by_one, "the merge left another file than the updates one by one");

@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.Put("INDEX", before);
   auto opened = files.OpenRecordFile("INDEX");
   Check(opened.ok(), "the index did not open in memory");
-  auto change = vexa::AddOrReplaceRecord(**opened, name, record);
+  auto change = vexa::PlaceRecord(**opened, name, record);
   Check(change.ok(), "the update failed on memory");
+  if (change->edit) Check(vexa::ApplyEdit(**opened, *change->edit).ok(), "the edit failed");
   const std::string after = *files.Get("INDEX");
   const std::uint64_t n = before.size() / kIndexRecordSize;
   using Kind = vexa::IndexChange::Kind;

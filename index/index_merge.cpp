@@ -130,67 +130,44 @@ std::vector<Piece> Layout(const std::vector<Placement>& places, std::uint64_t n)
   return pieces;
 }
 
-// Grows the file of n records to `total` with the slots past its old end, in one write: they
-// hold no stored record yet, so nothing is overwritten.
-Status Grow(RecordFile& file, const std::vector<Piece>& pieces, std::uint64_t n,
-            std::uint64_t total) {
-  if (total == n) return {};
-  std::vector<char> tail(static_cast<std::size_t>((total - n) * kIndexRecordSize));
-  for (const Piece& piece : pieces) {
-    const std::uint64_t end = piece.slot + piece.count;
-    if (end <= n + 1) continue;
-    const std::uint64_t first = std::max(piece.slot, n + 1);
-    char* out = tail.data() + (first - n - 1) * kIndexRecordSize;
-    if (piece.source == 0) {
-      std::memcpy(out, piece.record->data(), kIndexRecordSize);
-      continue;
-    }
-    const std::span<char> stored(out, static_cast<std::size_t>((end - first) * kIndexRecordSize));
-    if (Status read = file.Read(SlotOffset(piece.source + (first - piece.slot)), stored); !read) {
-      return read;
-    }
-  }
-  return file.Write(SlotOffset(n + 1), tail);
-}
-
-// Fills the slots up to n from the end downwards: each run of stored records moves up to its
-// slots, each new record is written into its own. A slot is written only after the record it
-// held has moved higher (it moves up by the new records before it, and those slots come
-// first), so no stored record is ever only half in the file.
-Status FillDownwards(RecordFile& file, const std::vector<Piece>& pieces, std::uint64_t n) {
-  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-    if (piece->slot > n) continue;  // written by Grow
+// The edit that makes the merged file of `total` records out of the n stored ones: from the
+// first slot whose record changes (the first piece that is not a run of stored records staying
+// where they are) to the end, each stored run read into its new slots, each new record copied
+// into its own.
+Result<IndexEdit> MergedTail(RecordFile& file, const std::vector<Piece>& pieces, std::uint64_t n,
+                             std::uint64_t total) {
+  auto first = pieces.begin();
+  while (first != pieces.end() && first->source != 0 && first->slot == first->source) ++first;
+  const std::uint64_t from = first == pieces.end() ? total + 1 : first->slot;
+  IndexEdit edit(n * kIndexRecordSize, SlotOffset(from),
+                 static_cast<std::size_t>((total + 1 - from) * kIndexRecordSize));
+  for (auto piece = first; piece != pieces.end(); ++piece) {
+    const std::span<char> out =
+        edit.bytes().subspan(static_cast<std::size_t>((piece->slot - from) * kIndexRecordSize),
+                             static_cast<std::size_t>(piece->count * kIndexRecordSize));
     if (piece->source == 0) {
-      if (Status written = file.Write(SlotOffset(piece->slot), *piece->record); !written) {
-        return written;
-      }
-      continue;
-    }
-    if (piece->slot == piece->source) continue;  // before every new record: stays
-    const std::uint64_t count = std::min(piece->count, n + 1 - piece->slot);
-    if (Status moved = file.MoveUp(SlotOffset(piece->source), count * kIndexRecordSize,
-                                   (piece->slot - piece->source) * kIndexRecordSize);
-        !moved) {
-      return moved;
+      std::memcpy(out.data(), piece->record->data(), kIndexRecordSize);
+    } else if (Status read = file.Read(SlotOffset(piece->source), out); !read.ok()) {
+      return read.error();
     }
   }
-  return {};
+  return edit;
 }
 
 }  // namespace
 
-Result<IndexMerge> MergeRecords(RecordFile& file, std::span<const NamedRecord> records) {
+Result<IndexMerge> PlanMerge(RecordFile& file, std::span<const NamedRecord> records) {
   const std::uint64_t size = file.Size();
-  if (size % kIndexRecordSize != 0) return IndexMerge{true, 0, 0};
+  if (size % kIndexRecordSize != 0) return IndexMerge{true, 0, 0, std::nullopt};
   const std::uint64_t n = size / kIndexRecordSize;
   const std::vector<KeyedRecord> keyed = SortedByKey(records);
   Result<std::vector<Placement>> places = FindPlaces(file, n, keyed);
-  if (!places) return places.error();
+  if (!places.ok()) return places.error();
   IndexMerge merge;
   for (const Placement& place : *places) ++(place.replaces ? merge.replaced : merge.inserted);
-  const std::vector<Piece> pieces = Layout(*places, n);
-  if (Status grown = Grow(file, pieces, n, n + merge.inserted); !grown) return grown.error();
-  if (Status filled = FillDownwards(file, pieces, n); !filled) return filled.error();
+  Result<IndexEdit> edit = MergedTail(file, Layout(*places, n), n, n + merge.inserted);
+  if (!edit.ok()) return edit.error();
+  merge.edit = std::move(edit.value());
   return merge;
 }
 

@@ -11,6 +11,7 @@
 #include "index/program_index.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
+#include "testing/index_crash.h"
 
 namespace vexa {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 using platform::fake::FakePlatform;
 using platform::fake::FaultyFileSystem;
 using platform::fake::Interruption;
-using platform::fake::SimulatedCrash;
 
 constexpr const char* kIndex = "C:\\INDEX.PRG";
 
@@ -38,21 +38,14 @@ IndexRecordBytes Bytes(const std::string& record) {
   return bytes;
 }
 
-std::vector<std::string> Slots(const std::string& file) {
-  std::vector<std::string> slots;
-  for (std::size_t at = 0; at + kIndexRecordSize <= file.size(); at += kIndexRecordSize) {
-    slots.push_back(file.substr(at, kIndexRecordSize));
-  }
-  return slots;
-}
-
-// The file that AddOrReplaceRecord for each record in turn leaves.
+// The file that PlaceRecord for each record in turn, its edit written, leaves.
 std::string OneByOne(const std::string& stored, const std::vector<NamedRecord>& batch) {
   FakePlatform fake;
   fake.files.Put(kIndex, stored);
   auto file = fake.files.OpenRecordFile(kIndex);
   for (const NamedRecord& named : batch) {
-    EXPECT_TRUE(AddOrReplaceRecord(**file, named.name, named.record).ok());
+    Result<IndexChange> change = PlaceRecord(**file, named.name, named.record);
+    EXPECT_TRUE(change.ok() && change->edit && ApplyEdit(**file, *change->edit).ok());
   }
   (void)(*file)->Close();
   return *fake.files.Get(kIndex);
@@ -62,7 +55,8 @@ std::string Merged(const std::string& stored, const std::vector<NamedRecord>& ba
   FakePlatform fake;
   fake.files.Put(kIndex, stored);
   auto file = fake.files.OpenRecordFile(kIndex);
-  EXPECT_TRUE(MergeRecords(**file, batch).ok());
+  Result<IndexMerge> merge = PlanMerge(**file, batch);
+  EXPECT_TRUE(merge.ok() && merge->edit && ApplyEdit(**file, *merge->edit).ok());
   (void)(*file)->Close();
   return *fake.files.Get(kIndex);
 }
@@ -103,7 +97,7 @@ class NameMaker {
 
 // Stored files of every shape: sorted, unsorted, with names twice; batches with repeats, with
 // the stored names again, and with names before the first and after the last.
-TEST(MergeRecordsTest, LeavesTheFileThatOneByOneUpdatesLeave) {
+TEST(PlanMergeTest, LeavesTheFileThatOneByOneUpdatesLeave) {
   NameMaker make(20240309);
   int serial = 0;
   for (int round = 0; round < 3000; ++round) {
@@ -138,7 +132,7 @@ TEST(MergeRecordsTest, LeavesTheFileThatOneByOneUpdatesLeave) {
   }
 }
 
-TEST(MergeRecordsTest, SaysWhatItDid) {
+TEST(PlanMergeTest, SaysWhatItDid) {
   FakePlatform fake;
   fake.files.Put(kIndex, Record("B", 1) + Record("D", 2));
   auto file = fake.files.OpenRecordFile(kIndex);
@@ -146,117 +140,58 @@ TEST(MergeRecordsTest, SaysWhatItDid) {
                                           {"D", Bytes(Record("D", 4))},
                                           {"A", Bytes(Record("A", 5))},
                                           {"C", Bytes(Record("C", 6))}};
-  Result<IndexMerge> merge = MergeRecords(**file, batch);
+  Result<IndexMerge> merge = PlanMerge(**file, batch);
   ASSERT_TRUE(merge.ok());
   EXPECT_FALSE(merge->damaged);
   EXPECT_EQ(merge->replaced, 1U);
   EXPECT_EQ(merge->inserted, 2U);
-  (void)(*file)->Close();
-  EXPECT_EQ(fake.files.Get(kIndex),
+  // From the first slot that changes (A goes before B) to the new end.
+  ASSERT_TRUE(merge->edit.has_value());
+  EXPECT_EQ(merge->edit->offset(), 0U);
+  EXPECT_EQ(merge->edit->new_size(), 4 * kIndexRecordSize);
+  EXPECT_EQ(std::string(merge->edit->bytes().begin(), merge->edit->bytes().end()),
             Record("A", 5) + Record("B", 1) + Record("C", 6) + Record("D", 4));
+  (void)(*file)->Close();
+  EXPECT_EQ(fake.files.Get(kIndex), Record("B", 1) + Record("D", 2));  // planned, not written
 }
 
-TEST(MergeRecordsTest, LeavesADamagedFileUntouched) {
+TEST(PlanMergeTest, LeavesADamagedFileUntouched) {
   FakePlatform fake;
   const std::string damaged = Record("B", 1) + "xyz";
   fake.files.Put(kIndex, damaged);
   auto file = fake.files.OpenRecordFile(kIndex);
-  Result<IndexMerge> merge = MergeRecords(**file, std::vector<NamedRecord>{{"A", {}}});
+  Result<IndexMerge> merge = PlanMerge(**file, std::vector<NamedRecord>{{"A", {}}});
   ASSERT_TRUE(merge.ok());
   EXPECT_TRUE(merge->damaged);
+  EXPECT_FALSE(merge->edit.has_value());
   (void)(*file)->Close();
   EXPECT_EQ(fake.files.Get(kIndex), damaged);
 }
 
-// A merge that moves every kind of piece: stored records staying, runs moving by one, two and
-// three slots, a replacement, new records inside, at the front of a run and at the end.
-struct FaultFixture {
-  std::vector<std::string> old;
-  std::vector<NamedRecord> batch;
-  std::string merged;
-
-  FaultFixture() {
-    int serial = 0;
-    for (const char* name : {"A", "C", "E", "F", "H", "J", "K", "M", "P"}) {
-      old.push_back(Record(name, ++serial));
-    }
-    for (const char* id : {"D", "K", "B", "L", "G", "N", "Q", "A0", "R"}) {
-      batch.push_back({id, Bytes(Record(id, ++serial))});
-    }
-    merged = OneByOne(Stored(), batch);
+// The batch form of UpdateProgramIndex stopped at any step by a full disk or a crash, its
+// writes torn at page boundaries inside records, over an index of 300 records into which the
+// batch puts records of every kind of place: the old index or the new one at the next start.
+TEST(UpdateProgramIndexBatchTest, AnyInterruptionLeavesTheOldOrTheNewIndexAtTheNextStart) {
+  std::string stored;
+  for (int i = 0; i < 300; ++i) stored += Record("E" + std::to_string(1000 + i), i);
+  // Before the first, among the stored ones, over one in the middle, twice, after the last.
+  std::vector<ScannedProgram> programs;
+  for (const char* id : {"D", "E1100A", "E1150", "B", "E1200A", "E1150", "Z", "E1299Z"}) {
+    programs.push_back({id, {}});
   }
-  std::string Stored() const {
-    std::string stored;
-    for (const std::string& record : old) stored += record;
-    return stored;
-  }
-  // The new record of the old record's key, when the batch replaces it.
-  std::optional<std::string> Replacement(const std::string& old_record) const {
-    for (const NamedRecord& named : batch) {
-      if (IndexKey(named.name) == RecordKey(Bytes(old_record))) {
-        return std::string(named.record.begin(), named.record.end());
-      }
-    }
-    return std::nullopt;
-  }
-  bool IsNew(const std::string& slot) const {
-    return std::any_of(batch.begin(), batch.end(), [&](const NamedRecord& named) {
-      return std::equal(named.record.begin(), named.record.end(), slot.begin(), slot.end());
-    });
-  }
-};
-
-// Interrupted at any write (failed, torn, or the program killed there), the file still holds
-// every stored record, or the new record that replaces it; a failed write leaves a whole
-// number of records, each of them a stored or a new one.
-TEST(MergeRecordsTest, AnInterruptionAtAnyWriteLosesNoRecord) {
-  const FaultFixture fixture;
-  int writes = 0;
-  {
-    FakePlatform fake;
-    FaultyFileSystem faulty(fake.files);
-    fake.files.Put(kIndex, fixture.Stored());
-    auto file = faulty.OpenRecordFile(kIndex);
-    ASSERT_TRUE(MergeRecords(**file, fixture.batch).ok());
-    writes = faulty.points();
-    (void)(*file)->Close();
-    ASSERT_EQ(fake.files.Get(kIndex), fixture.merged);
-  }
-  ASSERT_GT(writes, 5);
-  for (const Interruption how :
-       {Interruption::kFail, Interruption::kTornFail, Interruption::kCrash}) {
-    for (int k = 1; k <= writes; ++k) {
-      SCOPED_TRACE("interruption " + std::to_string(static_cast<int>(how)) + " at write " +
-                   std::to_string(k));
-      FakePlatform fake;
-      FaultyFileSystem faulty(fake.files);
-      fake.files.Put(kIndex, fixture.Stored());
-      faulty.InterruptAt(k, how);
-      {
-        auto file = faulty.OpenRecordFile(kIndex);
-        try {
-          EXPECT_FALSE(MergeRecords(**file, fixture.batch).ok());
-        } catch (const SimulatedCrash&) {
-          EXPECT_EQ(how, Interruption::kCrash);
-        }
-      }
-      const std::string after = *fake.files.Get(kIndex);
-      const std::vector<std::string> slots = Slots(after);
-      for (const std::string& record : fixture.old) {
-        const std::optional<std::string> replacement = fixture.Replacement(record);
-        const bool kept =
-            std::find(slots.begin(), slots.end(), record) != slots.end() ||
-            (replacement && std::find(slots.begin(), slots.end(), *replacement) != slots.end());
-        EXPECT_TRUE(kept) << "lost " << record.substr(0, 12);
-      }
-      if (how != Interruption::kFail) continue;
-      ASSERT_EQ(after.size() % kIndexRecordSize, 0U);
-      for (const std::string& slot : slots) {
-        EXPECT_TRUE(fixture.IsNew(slot) ||
-                    std::find(fixture.old.begin(), fixture.old.end(), slot) != fixture.old.end());
-      }
-    }
-  }
+  const int torn = vexa::testing::ExpectOldOrNewAfterEveryInterruption(
+      IndexPath,
+      [&](platform::fake::FakeFileSystem& files) {
+        files.AddDirectory("C:\\Winner90\\mod1\\sorg");
+        files.Put(IndexPath, stored);
+      },
+      [&](platform::FileSystem& files) {
+        platform::fake::EventLog log;
+        platform::fake::FakeMessageBoxes messages(log);
+        return UpdateProgramIndex(files, messages, {2024, 3, 9}, programs) ==
+               IndexOutcome::kUpdated;
+      });
+  EXPECT_GT(torn, 0);
 }
 
 // The batch form of UpdateProgramIndex: one open, one hold of the lock, one close, and the

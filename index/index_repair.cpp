@@ -192,6 +192,14 @@ RepairRun WriteIndexRepair(platform::FileSystem& files, std::string_view path,
     (void)file.Close();
     return fail(RepairFailure::Step::kLock, locked.error());
   }
+  // An update that was cut is finished first, so that the repair never keeps a record made of
+  // two.
+  Result<Finished> finished = FinishPendingUpdate(files, path, file);
+  if (!finished.ok()) {
+    (void)file.Close();
+    return fail(RepairFailure::Step::kFinish, finished.error());
+  }
+  run.finished = *finished;
   const std::uint64_t size = file.Size();
   if (size / kIndexRecordSize > kMaxIndexRecords) {
     (void)file.Close();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "index/index_redo.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -61,6 +62,7 @@ struct RepairFailure {
   enum class Step {
     kOpen,     // the file could not be opened: nothing was read
     kLock,     // another program held the lock past the wait
+    kFinish,   // an update that was cut could not be finished: nothing else was changed
     kRead,     // the file could not be read
     kTooLong,  // longer than an index holds (kMaxIndexRecords records): not repaired
     kBackup,   // the backup could not be made: nothing was changed
@@ -72,17 +74,21 @@ struct RepairFailure {
 
 // How a repair with writing ended.
 struct RepairRun {
+  // An update cut before it finished, finished (or its unfinished redo record dropped) under
+  // the lock before anything else.
+  Finished finished = Finished::kNothing;
   RepairPlan plan;          // what the file needed (empty when it could not be read)
   std::string backup_path;  // the backup made: empty when the file needed nothing or none was
   std::optional<RepairFailure> failure;
 };
 
 // Repairs the index file at path: opens it and takes its lock (as an import does, waiting up to
-// kIndexLockWait), reads it, and, when it needs repair, first makes the backup beside it, the
-// original bytes as a new file (IndexBackupPath, dated by clock), then replaces the file whole
-// with the repaired content, which an open waiting for the lock meanwhile finds in its place.
-// The file holds the old content or the repaired one at every point. A file that needs nothing
-// is left as it was, with no backup. A missing file is not made.
+// kIndexLockWait), finishes an update that was cut (FinishPendingUpdate), reads it, and, when it
+// needs repair, first makes the backup beside it, the original bytes as a new file
+// (IndexBackupPath, dated by clock), then replaces the file whole with the repaired content, which
+// an open waiting for the lock meanwhile finds in its place. The file holds the old content or the
+// repaired one at every point. A file that needs nothing is left as it was, with no backup. A
+// missing file is not made.
 RepairRun WriteIndexRepair(platform::FileSystem& files, std::string_view path,
                            platform::Clock& clock);
 

@@ -14,6 +14,7 @@
 #include "index/program_index.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
+#include "testing/index_crash.h"
 
 namespace vexa {
 namespace {
@@ -419,6 +420,64 @@ TEST(WriteIndexRepairTest, EveryInterruptionLeavesTheOldOrTheNewIndex) {
       EXPECT_FALSE(f.fake.files.IsLocked(kPath));  // closed on every path (by the system too)
     }
   }
+}
+
+IndexRecordBytes Bytes(const std::string& record) {
+  IndexRecordBytes bytes{};
+  std::copy_n(record.begin(), bytes.size(), bytes.begin());
+  return bytes;
+}
+
+// An index left by an update that a crash cut in the middle of its write into the index (a
+// record made of two), with its redo record beside it, and holding a name twice from before.
+std::pair<std::string, std::string> CutUpdate() {
+  std::string stored;
+  for (int i = 0; i < 100; ++i) stored += Record("B" + std::to_string(1000 + i));
+  stored += Record("B1050", "01/05/24", "twice");
+  FakePlatform fake;
+  fake.files.AddDirectory("C:\\Shop");
+  fake.files.Put(kPath, stored);
+  platform::fake::FaultyFileSystem files(fake.files);
+  files.InterruptAt(3, Interruption::kCrash);  // the redo record, the growth, then the rest
+  auto file = files.OpenRecordFile(kPath);
+  EXPECT_TRUE(file.ok());
+  Result<IndexChange> change = PlaceRecord(**file, "A050", Bytes(Record("A050")));
+  EXPECT_TRUE(change.ok() && change->edit.has_value());
+  try {
+    (void)CommitEdit(files, kPath, **file, *change->edit);
+  } catch (const SimulatedCrash&) {
+  }
+  return {*fake.files.Get(kPath), *fake.files.Get(RedoPath(kPath))};
+}
+
+// A repair finishes an update that was cut before it plans anything, so that it never keeps a
+// record made of two; stopped at any step, the finishing writes torn too, the index is the
+// finished update or its repair once the next program has opened it.
+TEST(WriteIndexRepairTest, FinishesACutUpdateFirstWhereverItStops) {
+  const auto [cut, redo] = CutUpdate();
+  {
+    WriteFixture f;
+    f.fake.files.Put(kPath, cut);
+    f.fake.files.Put(RedoPath(kPath), redo);
+    const RepairRun run = f.Repair();
+    ASSERT_FALSE(run.failure.has_value());
+    EXPECT_EQ(run.finished, Finished::kFinished);
+    ASSERT_EQ(run.plan.merged.size(), 1U);  // B1050, held twice before the update
+    EXPECT_EQ(KeysOf(*f.Index()).front(), "A050");
+    EXPECT_FALSE(f.fake.files.Get(RedoPath(kPath)).has_value());
+  }
+  vexa::testing::ExpectOldOrNewAfterEveryInterruption(
+      kPath,
+      [&](platform::fake::FakeFileSystem& files) {
+        files.AddDirectory("C:\\Shop");
+        files.Put(kPath, cut);
+        files.Put(RedoPath(kPath), redo);
+      },
+      [&](platform::FileSystem& files) {
+        platform::fake::EventLog log;
+        platform::fake::FakeClock clock(log);
+        return !WriteIndexRepair(files, kPath, clock).failure.has_value();
+      });
 }
 
 // After a repair, the index passes as an import keeps it, and an import updates it as usual.

@@ -12,6 +12,7 @@
 #include "base/ansi_text.h"
 #include "base/trim.h"
 #include "index/index_record.h"
+#include "index/index_redo.h"
 #include "index/index_repair.h"
 #include "index/program_index.h"
 #include "scan/header_analysis.h"
@@ -108,14 +109,84 @@ IndexSource ChooseIndex(Args args, FileSystem& host_files, FileSystem& native_fi
   return {std::string(IndexPath), host_files};
 }
 
-// Opens the chosen index for reading; reports a failure on err.
-std::unique_ptr<InputFile> OpenIndex(const IndexSource& source, std::ostream& err) {
-  auto opened = source.files.OpenInput(source.path);
-  if (!opened) {
-    err << "vexa-index: cannot open " << source.path << ": " << opened.error().reason << '\n';
-    return nullptr;
+// The index as an update that was cut leaves it once it is finished: the file's bytes with the
+// edit's over them, up to the edit's new size. Reads the file in step with what it gives.
+class EditedInput : public InputFile {
+ public:
+  EditedInput(std::unique_ptr<InputFile> in, IndexEdit edit)
+      : in_(std::move(in)), edit_(std::move(edit)) {}
+
+  Result<std::size_t> Read(std::span<char> out) override {
+    const std::uint64_t edit_end = edit_.offset() + edit_.bytes().size();
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), edit_.new_size() - position_));
+    if (want == 0) return std::size_t{0};
+    std::size_t got = 0;
+    if (!in_done_) {
+      Result<std::size_t> read = in_->Read(out.first(want));
+      if (!read.ok()) return read.error();
+      got = *read;
+      in_done_ = got == 0;
+    }
+    if (got == 0) {
+      // Past the file's end only the edit's own bytes follow.
+      if (position_ < edit_.offset()) return std::size_t{0};
+      got = want;
+    }
+    const std::uint64_t begin = std::max(position_, edit_.offset());
+    const std::uint64_t end = std::min(position_ + got, edit_end);
+    if (begin < end) {
+      std::copy_n(edit_.bytes().data() + (begin - edit_.offset()), end - begin,
+                  out.data() + (begin - position_));
+    }
+    position_ += got;
+    return got;
   }
-  return std::move(opened.value());
+
+ private:
+  std::unique_ptr<InputFile> in_;
+  IndexEdit edit_;
+  std::uint64_t position_ = 0;
+  bool in_done_ = false;
+};
+
+// An opened index and what was found beside it of an update that was cut.
+struct OpenedIndex {
+  std::unique_ptr<InputFile> in;  // the index as the update leaves it when it was cut whole
+  PendingUpdate::Kind pending = PendingUpdate::Kind::kNone;
+};
+
+// Opens the chosen index for reading; reports a failure on err (in is then null).
+OpenedIndex OpenIndex(const IndexSource& source, std::ostream& err) {
+  auto opened = source.files.OpenInput(source.path);
+  if (!opened.ok()) {
+    err << "vexa-index: cannot open " << source.path << ": " << opened.error().reason << '\n';
+    return {};
+  }
+  Result<PendingUpdate> pending = ReadPendingUpdate(source.files, source.path);
+  if (!pending.ok()) {
+    err << "vexa-index: cannot read " << RedoPath(source.path) << ": " << pending.error().reason
+        << '\n';
+    return {};
+  }
+  if (pending->kind != PendingUpdate::Kind::kComplete) {
+    return {std::move(opened.value()), pending->kind};
+  }
+  return {std::make_unique<EditedInput>(std::move(opened.value()), std::move(*pending->edit)),
+          pending->kind};
+}
+
+// What check and list say of an update that was cut.
+void ReportPending(const IndexSource& source, PendingUpdate::Kind pending,
+                   const std::string& repair_command, std::ostream& out) {
+  if (pending == PendingUpdate::Kind::kComplete) {
+    out << "Pending: an update was cut before it finished (" << RedoPath(source.path)
+        << "); shown as it leaves the index once finished: \"" << repair_command
+        << "\" or the next import finishes it\n";
+  } else if (pending == PendingUpdate::Kind::kIncomplete) {
+    out << "Pending: an update was cut before it wrote the index (" << RedoPath(source.path)
+        << "); the index is as it was, and the next import or repair removes what it left\n";
+  }
 }
 
 // Streams an opened index through visit; reports a failure on err.
@@ -211,11 +282,13 @@ void ReportExtraBytes(const IndexSource& source, const GridSummary& summary, std
 int ListIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::ostream& out,
               std::ostream& err) {
   const IndexSource source = ChooseIndex(args, host_files, native_files);
-  std::unique_ptr<InputFile> in = OpenIndex(source, err);
-  if (!in) return kToolUsage;
+  OpenedIndex index = OpenIndex(source, err);
+  if (!index.in) return kToolUsage;
+  const std::string file_argument = args.size() > 1 ? args[1] : std::string();
+  ReportPending(source, index.pending, RepairCommand("--write", file_argument), err);
   out << TableHeader() << '\n';
   auto summary = VisitIndex(
-      source, *in,
+      source, *index.in,
       [&out](std::uint64_t, RecordView record) {
         out << TableRow(DecodeIndexRecord(record)) << '\n';
       },
@@ -225,9 +298,9 @@ int ListIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::
     ReportOverLimit(source, err);
     return kToolFault;
   }
-  if (summary->extra_bytes == 0) return kToolOk;
-  ReportExtraBytes(source, *summary, err);
-  return kToolFault;
+  if (summary->extra_bytes != 0) ReportExtraBytes(source, *summary, err);
+  const bool clean = summary->extra_bytes == 0 && index.pending != PendingUpdate::Kind::kComplete;
+  return clean ? kToolOk : kToolFault;
 }
 
 // ---- check --------------------------------------------------------------------------------
@@ -330,15 +403,18 @@ bool ReportDuplicates(CheckFindings& findings, std::ostream& out) {
 int CheckIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::ostream& out,
                std::ostream& err) {
   const IndexSource source = ChooseIndex(args, host_files, native_files);
-  std::unique_ptr<InputFile> in = OpenIndex(source, err);
-  if (!in) return kToolUsage;
+  OpenedIndex index = OpenIndex(source, err);
+  if (!index.in) return kToolUsage;
   CheckFindings findings;
   auto summary = VisitIndex(
-      source, *in,
+      source, *index.in,
       [&findings](std::uint64_t number, RecordView record) { findings.Take(number, record); }, err);
   if (!summary) return kToolUsage;
+  const std::string file = args.size() > 1 ? args[1] : std::string();
   out << "Index: " << source.path << '\n';
-  bool clean = ReportLength(*summary, out);
+  ReportPending(source, index.pending, RepairCommand("--write", file), out);
+  bool clean = index.pending != PendingUpdate::Kind::kComplete;
+  clean = ReportLength(*summary, out) && clean;
   clean = ReportOrder(findings, out) && clean;
   clean = ReportDuplicates(findings, out) && clean;
   if (clean) {
@@ -346,7 +422,6 @@ int CheckIndex(Args args, FileSystem& host_files, FileSystem& native_files, std:
   } else if (summary->over_limit) {
     out << "Result: faults found\n";  // more than repair takes on
   } else {
-    const std::string file = args.size() > 1 ? args[1] : std::string();
     out << "Result: faults found; \"" << RepairCommand("", file)
         << "\" shows how they would be mended, \"" << RepairCommand("--write", file)
         << "\" mends them\n";
@@ -423,9 +498,9 @@ void PrintIndexLine(const std::string& path, const RepairPlan& plan, std::ostrea
 // repair would do.
 int ShowRepair(const IndexSource& source, const std::string& file_argument, std::ostream& out,
                std::ostream& err) {
-  std::unique_ptr<InputFile> in = OpenIndex(source, err);
-  if (!in) return kToolUsage;
-  Result<std::optional<std::string>> content = ReadIndexContent(*in);
+  OpenedIndex index = OpenIndex(source, err);
+  if (!index.in) return kToolUsage;
+  Result<std::optional<std::string>> content = ReadIndexContent(*index.in);
   if (!content) {
     err << "vexa-index: cannot read " << source.path << ": " << content.error().reason << '\n';
     return kToolUsage;
@@ -437,7 +512,12 @@ int ShowRepair(const IndexSource& source, const std::string& file_argument, std:
   }
   const RepairPlan plan = PlanIndexRepair(**content);
   PrintIndexLine(source.path, plan, out);
-  if (!plan.NeedsRepair()) {
+  const bool pending = index.pending == PendingUpdate::Kind::kComplete;
+  if (pending) {
+    out << "Would finish: an update that was cut (" << RedoPath(source.path)
+        << "); what follows is of the index it leaves\n";
+  }
+  if (!plan.NeedsRepair() && !pending) {
     out << "Result: clean; nothing to repair\n";
     return kToolOk;
   }
@@ -467,6 +547,10 @@ int WriteRepair(const IndexSource& source, platform::Clock& clock, std::ostream&
         err << "vexa-index: cannot lock " << source.path << ": " << reason
             << "; nothing was changed\n";
         return kToolWriteFailed;
+      case Step::kFinish:
+        err << "vexa-index: cannot finish the update that was cut of " << source.path << ": "
+            << reason << "; it stays in " << RedoPath(source.path) << '\n';
+        return kToolWriteFailed;
       case Step::kBackup:
         err << "vexa-index: cannot make the backup of " << source.path << ": " << reason
             << "; nothing was changed\n";
@@ -478,8 +562,16 @@ int WriteRepair(const IndexSource& source, platform::Clock& clock, std::ostream&
     }
   }
   PrintIndexLine(source.path, run.plan, out);
+  if (run.finished == Finished::kFinished) {
+    out << "Finished: an update that was cut (" << RedoPath(source.path) << ")\n";
+  } else if (run.finished == Finished::kDropped) {
+    out << "Removed: what an update cut before it wrote the index left (" << RedoPath(source.path)
+        << "); the index was as it was\n";
+  }
   if (run.backup_path.empty()) {
-    out << "Result: clean; nothing to repair\n";
+    out << (run.finished == Finished::kFinished
+                ? "Result: the update that was cut is finished; nothing else to repair\n"
+                : "Result: clean; nothing to repair\n");
     return kToolOk;
   }
   out << "Backup: " << run.backup_path << " (the original " << run.plan.records << " records";

@@ -1,5 +1,6 @@
 #include "index/program_index.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "base/program_title.h"
 #include "index/index_merge.h"
+#include "index/index_redo.h"
 #include "platform/message_box.h"
 
 namespace vexa {
@@ -18,36 +20,30 @@ constexpr std::string_view kDamagedText = "!!! PROBLEM DETECTED WITH INDICE.PRG 
 
 std::uint64_t SlotOffset(std::uint64_t slot) { return (slot - 1) * kIndexRecordSize; }
 
-Status ReadSlot(RecordFile& file, std::uint64_t slot, IndexRecordBytes& out) {
-  return file.Read(SlotOffset(slot), out);
-}
-
-Status WriteSlot(RecordFile& file, std::uint64_t slot, const IndexRecordBytes& record) {
-  return file.Write(SlotOffset(slot), record);
-}
-
-// Makes room at slot `at` of n records and writes record there. The old last record is
-// written into slot n + 1 first (the only write that grows the file), then the records from
-// at + 1 to n - 1 move up one slot, from the end downwards, then record `at` (already read by
-// the search, as at_record), so every old record is in the file at least once whenever a write
-// fails, and no record is read twice.
+// The edit that puts record at slot `at` of n records, before at_record (already read by the
+// search): record, at_record, then the records from at + 1 to n, each one slot further on.
 Result<IndexChange> InsertAt(RecordFile& file, std::uint64_t at, std::uint64_t n,
                              const IndexRecordBytes& at_record, const IndexRecordBytes& record) {
-  IndexRecordBytes last = at_record;
-  if (at != n) {
-    if (Status read = ReadSlot(file, n, last); !read) return read.error();
-  }
-  if (Status written = WriteSlot(file, n + 1, last); !written) return written.error();
-  if (at != n) {
-    const std::uint64_t moving = n - 1 - at;
-    if (Status moved = file.MoveUp(SlotOffset(at + 1), moving * kIndexRecordSize, kIndexRecordSize);
-        !moved) {
-      return moved.error();
+  IndexEdit edit(n * kIndexRecordSize, SlotOffset(at),
+                 static_cast<std::size_t>((n - at + 2) * kIndexRecordSize));
+  const std::span<char> bytes = edit.bytes();
+  std::copy(record.begin(), record.end(), bytes.begin());
+  std::copy(at_record.begin(), at_record.end(), bytes.begin() + kIndexRecordSize);
+  if (at < n) {
+    if (Status read = file.Read(SlotOffset(at + 1), bytes.subspan(2 * kIndexRecordSize));
+        !read.ok()) {
+      return read.error();
     }
-    if (Status written = WriteSlot(file, at + 1, at_record); !written) return written.error();
   }
-  if (Status written = WriteSlot(file, at, record); !written) return written.error();
-  return IndexChange{IndexChange::Kind::kInserted, at};
+  return IndexChange{IndexChange::Kind::kInserted, at, std::move(edit)};
+}
+
+// The edit that writes record alone at slot of a file of size bytes.
+IndexChange RecordAtSlot(IndexChange::Kind kind, std::uint64_t slot, std::uint64_t size,
+                         const IndexRecordBytes& record) {
+  IndexEdit edit(size, SlotOffset(slot), kIndexRecordSize);
+  std::copy(record.begin(), record.end(), edit.bytes().begin());
+  return IndexChange{kind, slot, std::move(edit)};
 }
 
 // Forwards to a record file and remembers which kind of operation failed last, so that the
@@ -62,9 +58,7 @@ class WatchedRecordFile : public RecordFile {
   Status Write(std::uint64_t offset, std::span<const char> data) override {
     return Watch(file_.Write(offset, data), "write");
   }
-  Status MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by) override {
-    return Watch(file_.MoveUp(from, length, by), "write");
-  }
+  Status Flush() override { return Watch(file_.Flush(), "write"); }
   Status LockExclusive(std::chrono::milliseconds wait) override {
     return Watch(file_.LockExclusive(wait), "lock");
   }
@@ -91,67 +85,76 @@ IndexOutcome ReportIoError(platform::MessageBoxes& messages, std::string_view ac
   return IndexOutcome::kIoError;
 }
 
+// What an update makes of the index: the edit to write, or none when the index is damaged.
+using PlanUpdate = std::function<Result<std::optional<IndexEdit>>(RecordFile&)>;
+
+// Under the lock of the open index: finishes an update that was cut, plans this one, and writes
+// it crash-safely. Reports the first failure.
+IndexOutcome UpdateHeldIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
+                             WatchedRecordFile& file, const PlanUpdate& plan) {
+  if (Result<Finished> finished = FinishPendingUpdate(files, IndexPath, file); !finished.ok()) {
+    return ReportIoError(messages, "finish the cut update of", finished.error());
+  }
+  Result<std::optional<IndexEdit>> edit = plan(file);
+  if (!edit.ok()) return ReportIoError(messages, file.failed_action(), edit.error());
+  if (!edit->has_value()) {
+    messages.Show(kDamagedText, kProgramTitle, platform::box::kExclamation);
+    return IndexOutcome::kDamaged;
+  }
+  if (std::optional<CommitFailure> failure = CommitEdit(files, IndexPath, file, **edit)) {
+    return ReportIoError(messages, "write", failure->error);
+  }
+  return IndexOutcome::kUpdated;
+}
+
 // Opens the index, holds its exclusive lock from the read of its length to the last write of
-// update (which says whether it found the file damaged), and closes it. A failure is reported
-// in a message box: the first one, with what was being done.
+// the update, and closes it. A failure is reported in a message box: the first one, with what
+// was being done.
 IndexOutcome UpdateLockedIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
-                               const std::function<Result<bool>(RecordFile&)>& update) {
+                               const PlanUpdate& plan) {
   auto opened = files.OpenRecordFile(IndexPath);
-  if (!opened) return ReportIoError(messages, "open", opened.error());
+  if (!opened.ok()) return ReportIoError(messages, "open", opened.error());
   WatchedRecordFile file(**opened);
   // The update is serialised on the index itself, from the read of its length to the last
   // write: two imports at once (other users, other prefixes, one host tree) never interleave.
-  if (Status locked = file.LockExclusive(kIndexLockWait); !locked) {
+  if (Status locked = file.LockExclusive(kIndexLockWait); !locked.ok()) {
     (void)file.Close();
     return ReportIoError(messages, "lock", locked.error());
   }
-  Result<bool> damaged = update(file);
-  if (!damaged) {
-    const std::string action(file.failed_action());
-    (void)file.Close();  // the first failure is the one to report
-    return ReportIoError(messages, action, damaged.error());
-  }
-  IndexOutcome outcome = IndexOutcome::kUpdated;
-  if (*damaged) {
-    messages.Show(kDamagedText, kProgramTitle, platform::box::kExclamation);
-    outcome = IndexOutcome::kDamaged;
-  }
-  if (Status closed = file.Close(); !closed)
-    return ReportIoError(messages, "close", closed.error());
-  return outcome;
+  const IndexOutcome outcome = UpdateHeldIndex(files, messages, file, plan);
+  Status closed = file.Close();
+  if (outcome == IndexOutcome::kIoError || closed.ok()) return outcome;
+  return ReportIoError(messages, "close", closed.error());
 }
 
 }  // namespace
 
-Result<IndexChange> AddOrReplaceRecord(RecordFile& file, std::string_view name,
-                                       const IndexRecordBytes& record) {
+Result<IndexChange> PlaceRecord(RecordFile& file, std::string_view name,
+                                const IndexRecordBytes& record) {
   const std::uint64_t size = file.Size();
-  if (size % kIndexRecordSize != 0) return IndexChange{IndexChange::Kind::kDamaged, 0};
+  if (size % kIndexRecordSize != 0) return IndexChange{};
   const std::uint64_t n = size / kIndexRecordSize;
   const std::string key = IndexKey(name);
   IndexRecordBytes current;
   for (std::uint64_t slot = 1; slot <= n; ++slot) {
-    if (Status read = ReadSlot(file, slot, current); !read) return read.error();
+    if (Status read = file.Read(SlotOffset(slot), current); !read.ok()) return read.error();
     const std::string stored = RecordKey(current);
-    if (stored == key) {
-      if (Status written = WriteSlot(file, slot, record); !written) return written.error();
-      return IndexChange{IndexChange::Kind::kReplaced, slot};
-    }
+    if (stored == key) return RecordAtSlot(IndexChange::Kind::kReplaced, slot, size, record);
     if (IndexKeyLess(key, stored)) return InsertAt(file, slot, n, current, record);
   }
-  if (Status written = WriteSlot(file, n + 1, record); !written) return written.error();
-  return IndexChange{IndexChange::Kind::kAppended, n + 1};
+  return RecordAtSlot(IndexChange::Kind::kAppended, n + 1, size, record);
 }
 
 IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
                                 const platform::LocalDate& today, std::string_view ProgramId,
                                 const HeaderInfo& header) {
   const IndexRecordBytes record = EncodeIndexRecord(BuildIndexRecord(ProgramId, header, today));
-  return UpdateLockedIndex(files, messages, [&](RecordFile& file) -> Result<bool> {
-    Result<IndexChange> change = AddOrReplaceRecord(file, ProgramId, record);
-    if (!change) return change.error();
-    return change->kind == IndexChange::Kind::kDamaged;
-  });
+  return UpdateLockedIndex(files, messages,
+                           [&](RecordFile& file) -> Result<std::optional<IndexEdit>> {
+                             Result<IndexChange> change = PlaceRecord(file, ProgramId, record);
+                             if (!change.ok()) return change.error();
+                             return std::move(change->edit);
+                           });
 }
 
 IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
@@ -163,11 +166,12 @@ IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBo
     records.push_back({program.ProgramId, EncodeIndexRecord(BuildIndexRecord(
                                               program.ProgramId, program.header, today))});
   }
-  return UpdateLockedIndex(files, messages, [&](RecordFile& file) -> Result<bool> {
-    Result<IndexMerge> merge = MergeRecords(file, records);
-    if (!merge) return merge.error();
-    return merge->damaged;
-  });
+  return UpdateLockedIndex(files, messages,
+                           [&](RecordFile& file) -> Result<std::optional<IndexEdit>> {
+                             Result<IndexMerge> merge = PlanMerge(file, records);
+                             if (!merge.ok()) return merge.error();
+                             return std::move(merge->edit);
+                           });
 }
 
 }  // namespace vexa

@@ -10,6 +10,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
+#include "testing/index_crash.h"
 
 namespace vexa {
 namespace {
@@ -73,6 +74,8 @@ struct UpdateCase {
   std::optional<std::vector<std::string>> stored;  // nullopt: no index file
   std::string program_id;
   std::vector<int> layout;  // old record numbers (from 0) or kNew, slot by slot
+  // The first slot of each write: the growth past the old end first, then the rest from the
+  // place of the new record on; nothing before it.
   std::vector<std::uint64_t> writes;
 };
 
@@ -80,8 +83,8 @@ const UpdateCase kUpdateCases[] = {
     {"no file", std::nullopt, "A100", {kNew}, {1}},
     {"empty file", std::vector<std::string>{}, "A100", {kNew}, {1}},
     {"replace in the middle", {{"A100", "B200", "C300"}}, "B200", {0, kNew, 2}, {2}},
-    {"insert at the front", {{"A100", "B200", "C300"}}, "A050", {kNew, 0, 1, 2}, {4, 3, 2, 1}},
-    {"insert in the middle", {{"A100", "B200", "C300"}}, "B150", {0, kNew, 1, 2}, {4, 3, 2}},
+    {"insert at the front", {{"A100", "B200", "C300"}}, "A050", {kNew, 0, 1, 2}, {4, 1}},
+    {"insert in the middle", {{"A100", "B200", "C300"}}, "B150", {0, kNew, 1, 2}, {4, 2}},
     {"insert before the last", {{"A100", "B200", "C300"}}, "C000", {0, 1, kNew, 2}, {4, 3}},
     {"append", {{"A100", "B200", "C300"}}, "Z999", {0, 1, 2, kNew}, {4}},
     {"lower-case stored name", {{"a100", "B200"}}, "A100", {kNew, 1}, {1}},
@@ -90,7 +93,7 @@ const UpdateCase kUpdateCases[] = {
     {"A1 before A10", {{"A10"}}, "A1", {kNew, 0}, {2, 1}},
     {"A10 after A1", {{"A1", "A2"}}, "A10", {0, kNew, 1}, {3, 2}},
     {"bytes above 0x7F sort last", {{"Z", "\xC9TAU"}}, "\xC0", {0, kNew, 1}, {3, 2}},
-    {"unsorted file", {{"C300", "A100", "B200"}}, "B200", {kNew, 0, 1, 2}, {4, 3, 2, 1}},
+    {"unsorted file", {{"C300", "A100", "B200"}}, "B200", {kNew, 0, 1, 2}, {4, 1}},
     {"duplicates: first replaced",
      {{"A100", "B200", "B200", "C300"}},
      "B200",
@@ -194,38 +197,27 @@ TEST(UpdateProgramIndexTest, ReportsAFileThatCannotBeOpenedOrWritten) {
   }
 }
 
-// A write that fails at any point of an insertion (a full disk, or a crash there) leaves every
-// old record in the file at least once, and the file a whole number of records, each of them
-// either an old record or the new one.
-TEST(UpdateProgramIndexTest, AFailedWriteDuringAnInsertionLosesNoRecord) {
-  const std::vector<std::string> names = {"A100", "B200", "C300", "D400", "E500"};
-  std::vector<std::string> old;
-  old.reserve(names.size());
-  for (const std::string& name : names) old.push_back(OldRecord(name));
-  constexpr int kWritesOfTheInsertion = 5;  // slots 6, 5, 4, 3, then the new record into 2
-  for (int k = 1; k <= kWritesOfTheInsertion + 1; ++k) {
-    SCOPED_TRACE("failing at write " + std::to_string(k));
-    Fixture f("B150");
-    f.fake.files.Put(IndexPath, Concat(old));
-    f.files.InterruptAt(k, platform::fake::Interruption::kFail);
-    const IndexOutcome outcome = f.Update();
-    EXPECT_EQ(outcome,
-              k <= kWritesOfTheInsertion ? IndexOutcome::kIoError : IndexOutcome::kUpdated);
-
-    const std::string after = *f.Index();
-    ASSERT_EQ(after.size() % kIndexRecordSize, 0U);
-    std::vector<std::string> slots;
-    for (std::size_t at = 0; at < after.size(); at += kIndexRecordSize) {
-      slots.push_back(after.substr(at, kIndexRecordSize));
-    }
-    EXPECT_EQ(slots[0], old[0]);  // before the insertion point: never written
-    for (const std::string& slot : slots) {
-      EXPECT_TRUE(slot == f.NewRecord() || std::count(old.begin(), old.end(), slot) == 1);
-    }
-    for (const std::string& record : old) {
-      EXPECT_NE(std::find(slots.begin(), slots.end(), record), slots.end());
-    }
-  }
+// Stopped at any step (the redo record, the growth, the rest, the removal of the record) by a
+// full disk or a crash, its writes torn at page boundaries inside records, an insertion at the
+// front of 200 records leaves the old index or the new one once the next program has opened it.
+TEST(UpdateProgramIndexTest, AnyInterruptionLeavesTheOldOrTheNewIndexAtTheNextStart) {
+  std::string old;
+  for (int i = 0; i < 200; ++i) old += OldRecord("B" + std::to_string(1000 + i));
+  HeaderInfo header;
+  header.Description = "NEW";
+  const int torn = vexa::testing::ExpectOldOrNewAfterEveryInterruption(
+      IndexPath,
+      [&](platform::fake::FakeFileSystem& files) {
+        files.AddDirectory("C:\\Winner90\\mod1\\sorg");
+        files.Put(IndexPath, old);
+      },
+      [&](platform::FileSystem& files) {
+        platform::fake::EventLog log;
+        platform::fake::FakeMessageBoxes messages(log);
+        return UpdateProgramIndex(files, messages, {2024, 3, 9}, "A050", header) ==
+               IndexOutcome::kUpdated;
+      });
+  EXPECT_GT(torn, 0);  // the tears did leave records made of two until the next start
 }
 
 // Counts the reads of each record, over a file of the fakes.
@@ -250,7 +242,7 @@ class ReadCountingFile : public platform::RecordFile {
   platform::RecordFile& file_;
 };
 
-TEST(AddOrReplaceRecordTest, ReadsEachRecordAtMostOnce) {
+TEST(PlaceRecordTest, ReadsEachRecordAtMostOnce) {
   const std::pair<std::string, IndexChange::Kind> cases[] = {
       {"A050", IndexChange::Kind::kInserted},
       {"C000", IndexChange::Kind::kInserted},
@@ -266,7 +258,7 @@ TEST(AddOrReplaceRecordTest, ReadsEachRecordAtMostOnce) {
     ASSERT_TRUE(opened.ok());
     ReadCountingFile file(**opened);
     IndexRecordBytes record{};
-    auto change = AddOrReplaceRecord(file, name, record);
+    auto change = PlaceRecord(file, name, record);
     ASSERT_TRUE(change.ok());
     EXPECT_EQ(change->kind, kind);
     for (const auto& [offset, count] : file.reads) EXPECT_EQ(count, 1) << "offset " << offset;

@@ -43,14 +43,10 @@ class RecordFile {
   virtual Status Read(std::uint64_t offset, std::span<char> out) = 0;
   // Writes data at offset; writing at the end (offset == Size()) grows the file.
   virtual Status Write(std::uint64_t offset, std::span<const char> data) = 0;
-  // Moves the length bytes at from up by `by` bytes, inside the file (from + by + length <=
-  // Size()). The move runs from the end downwards, each step overwriting only bytes that an
-  // earlier step has already copied higher, so that wherever it stops (a failure, or the
-  // program killed between two steps) every `by` bytes of the range that start a multiple of
-  // `by` past from are whole at their old place or at their new one: moving records up one
-  // slot, every record is in the file. This one moves `by` bytes per step through Read and
-  // Write; a backend may take larger steps that it writes whole.
-  virtual Status MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by);
+  // Waits until every write made so far is on the disk (and the length with them), so that a
+  // power cut after it returns keeps them. A file that no other program can see (in memory)
+  // has nothing to flush; a backend for real files overrides this.
+  virtual Status Flush();
   // Replaces the file at this open file's path whole with content, atomically, and closes this
   // open file: the content is written beside the file, flushed to the disk and renamed over
   // it, so that the path holds the old file or the new one at every point, also when the
@@ -66,27 +62,6 @@ class RecordFile {
   // Releases the file; further calls are not allowed. The destructor closes too.
   virtual Status Close() = 0;
 };
-
-// The steps of RecordFile::MoveUp: moves the length bytes at from up by `by`, from the end
-// downwards, one step for each stretch of the destination between two multiples of step past
-// origin (the lowest and highest stretches may be shorter; origin <= from + by), through
-// buffer, which must hold a step. read fills a span from an offset; write writes one at an
-// offset.
-template <typename ReadAt, typename WriteAt>
-Status MoveUpInSteps(std::uint64_t from, std::uint64_t length, std::uint64_t by,
-                     std::uint64_t origin, std::uint64_t step, std::span<char> buffer,
-                     ReadAt&& read, WriteAt&& write) {
-  const std::uint64_t begin = from + by;  // of the destination
-  for (std::uint64_t end = begin + length; end > begin;) {
-    const std::uint64_t below = (end - 1 - origin) / step * step + origin;
-    const std::uint64_t start = below > begin ? below : begin;
-    const std::span<char> piece = buffer.first(static_cast<std::size_t>(end - start));
-    if (Status status = read(start - by, piece); !status.ok()) return status;
-    if (Status status = write(start, std::span<const char>(piece)); !status.ok()) return status;
-    end = start;
-  }
-  return {};
-}
 
 class FileSystem {
  public:
@@ -107,6 +82,9 @@ class FileSystem {
   // (kExists otherwise, and nothing changes), so that a reader finds no file or the whole one.
   // Does not make the folder.
   virtual Status CreateWhole(std::string_view path, std::string_view content) = 0;
+  // Removes a file (not a folder), so that it is gone also after a power cut once this returns;
+  // kNotFound when there is none.
+  virtual Status RemoveFile(std::string_view path) = 0;
   // Opens a file for reading from its start; only a regular file, as for ReadFile.
   virtual Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) = 0;
   // Opens a file of records for reading and writing; creates it empty when missing.

@@ -93,16 +93,26 @@ TEST_P(FilesContractTest, RecordFilesGrowAtTheEndOnlyAndReadWhatIsThere) {
   EXPECT_EQ(Content("INDICE.PRG"), "AAAAbbbbCCCC");
 }
 
-TEST_P(FilesContractTest, MoveUpMovesRecordsOneSlotUp) {
-  auto opened = files().OpenRecordFile(Path("INDICE.PRG"));
-  ASSERT_TRUE(opened.ok());
-  RecordFile& file = **opened;
-  ASSERT_TRUE(file.Write(0, std::string_view("111222333444")).ok());
-  ASSERT_TRUE(file.Write(12, std::string_view("444")).ok());  // room for the move
-  ASSERT_TRUE(file.MoveUp(3, 6, 3).ok());
-  EXPECT_FALSE(file.MoveUp(9, 9, 3).ok());  // beyond the end
-  ASSERT_TRUE(file.Close().ok());
-  EXPECT_EQ(Content("INDICE.PRG"), "111222222333444");
+TEST_P(FilesContractTest, RemoveFileRemovesAFileOnlyAndTellsWhatIsMissing) {
+  under_test_->MakeFolder("dir");
+  ASSERT_TRUE(files().ReplaceWhole(Path("dir/redo"), "bytes").ok());
+  ASSERT_TRUE(files().RemoveFile(Path("dir/redo")).ok());
+  EXPECT_FALSE(files().IsFile(Path("dir/redo")));
+  EXPECT_EQ(files().ReadFile(Path("dir/redo")).error().kind, ErrorKind::kNotFound);
+  EXPECT_EQ(files().RemoveFile(Path("dir/redo")).error().kind, ErrorKind::kNotFound);
+  EXPECT_EQ(files().RemoveFile(Path("dir")).error().kind, ErrorKind::kIsDirectory);
+  // The folder stays, and a file can be made in it again.
+  EXPECT_TRUE(files().CreateWhole(Path("dir/redo"), "again").ok());
+}
+
+TEST_P(FilesContractTest, FlushKeepsWhatWasWritten) {
+  auto file = files().OpenRecordFile(Path("INDICE.PRG"));
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE((*file)->Write(0, std::string_view("AAAABBBB")).ok());
+  ASSERT_TRUE((*file)->Flush().ok());
+  EXPECT_EQ((*file)->Size(), 8u);
+  ASSERT_TRUE((*file)->Close().ok());
+  EXPECT_EQ(Content("INDICE.PRG"), "AAAABBBB");
 }
 
 TEST_P(FilesContractTest, OneOpenHoldsTheLockUntilItCloses) {

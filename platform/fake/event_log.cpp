@@ -14,6 +14,8 @@ std::string FileCallName(FileCall call) {
       return "replace";
     case FileCall::kCreate:
       return "create";
+    case FileCall::kRemove:
+      return "remove";
     case FileCall::kOpenInput:
       return "open-input";
     case FileCall::kOpenRecord:

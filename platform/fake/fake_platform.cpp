@@ -191,6 +191,14 @@ Status FakeFileSystem::CreateWhole(std::string_view path, std::string_view conte
   return {};
 }
 
+Status FakeFileSystem::RemoveFile(std::string_view path) {
+  std::string key = Key(path);
+  log_.push_back(FileCalled{FileCall::kRemove, key});
+  if (auto error = Check(key)) return *error;
+  if (files_.erase(key) == 0) return Error{ErrorKind::kNotFound, "No such file or directory"};
+  return {};
+}
+
 Result<std::unique_ptr<InputFile>> FakeFileSystem::OpenInput(std::string_view path) {
   std::string key = Key(path);
   log_.push_back(FileCalled{FileCall::kOpenInput, key});

@@ -38,6 +38,7 @@ class FakeFileSystem : public FileSystem {
   Result<std::string> ReadFile(std::string_view path) override;
   Status ReplaceWhole(std::string_view path, std::string_view content) override;
   Status CreateWhole(std::string_view path, std::string_view content) override;
+  Status RemoveFile(std::string_view path) override;
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override;
   bool IsFile(std::string_view path) override;

@@ -26,8 +26,10 @@ class FaultyRecordFile : public RecordFile {
       if (status.ok()) files_.Completed();
       return status;
     }
-    if (step == FaultyFileSystem::Step::kTear)
-      (void)inner_->Write(offset, data.first(data.size() / 2));
+    if (step == FaultyFileSystem::Step::kTear) {
+      const auto torn = static_cast<std::size_t>(files_.TornLength(offset, data.size()));
+      if (torn != 0) (void)inner_->Write(offset, data.first(torn));
+    }
     return files_.Interrupt();
   }
 
@@ -49,6 +51,11 @@ class FaultyRecordFile : public RecordFile {
     return status;
   }
 
+  Status Flush() override {
+    if (files_.crashed_) return FaultyFileSystem::Dead();
+    return inner_->Flush();
+  }
+
   // Also after a crash: the system closes the files of a process that dies.
   Status Close() override { return inner_->Close(); }
 
@@ -57,6 +64,16 @@ class FaultyRecordFile : public RecordFile {
   std::unique_ptr<RecordFile> inner_;
   std::string path_;
 };
+
+std::uint64_t FaultyFileSystem::TornLength(std::uint64_t offset, std::uint64_t size) const {
+  const std::uint64_t end = offset + size;
+  const std::uint64_t first = (offset / page_size_ + 1) * page_size_;
+  if (first >= end) return 0;  // within one page: written whole or not at all
+  for (std::uint64_t boundary = first; boundary < end; boundary += page_size_) {
+    if (boundary % kTornRecordSize != 0) return boundary - offset;
+  }
+  return first - offset;
+}
 
 FaultyFileSystem::Step FaultyFileSystem::BeginStep(std::string description) {
   ++points_;
@@ -121,6 +138,15 @@ Status FaultyFileSystem::CreateWhole(std::string_view path, std::string_view con
   // Made whole beside the name and then named, so an interrupted one leaves no file.
   if (BeginStep("create " + std::string(path)) != Step::kRun) return Interrupt();
   Status status = inner_.CreateWhole(path, content);
+  if (status.ok()) Completed();
+  return status;
+}
+
+Status FaultyFileSystem::RemoveFile(std::string_view path) {
+  if (auto failure = FailureOf(path)) return *failure;
+  // A removal is one change of the folder: an interrupted one leaves the file.
+  if (BeginStep("remove " + std::string(path)) != Step::kRun) return Interrupt();
+  Status status = inner_.RemoveFile(path);
   if (status.ok()) Completed();
   return status;
 }

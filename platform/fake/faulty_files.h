@@ -2,13 +2,18 @@
 // A file layer for tests that interrupts a run of file operations at one chosen point. Every
 // step that changes a file is a point, counted from 1 in the order the steps happen: each write
 // to a record file (each record moved), each whole-file replacement (of a path or of an open
-// record file) and each new file made whole. At the chosen point the step fails, as on a full
-// disk, or the program "crashes" there: the part of the step that a killed process could have
-// left behind reaches the file, and nothing after it does.
+// record file), each new file made whole and each file removed. At the chosen point the step
+// fails, as on a full disk, or the program "crashes" there: the part of the step that a killed
+// process could have left behind reaches the file, and nothing after it does.
+//
+// The system stops a write of a killed process only between two pages: a torn write leaves the
+// pages before one page boundary inside the write, the first that falls inside a record of
+// kTornRecordSize bytes (else the first one), and nothing of a write that lies within one page.
 //
 // It wraps any file system: the in-memory fake, or the system's own files in a scratch folder.
 // It also makes chosen paths fail outright (FailPath), as a missing right or a bad disk would.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,13 +25,16 @@
 
 namespace vexa::platform::fake {
 
+// The record size that a tear looks for a page boundary inside of: that of the host's index.
+inline constexpr std::uint64_t kTornRecordSize = 82;
+
 enum class Interruption {
   // The step fails with kNoSpace and changes nothing; the steps after it run as usual.
   kFail,
-  // Half of a record write reaches the file before it fails (a replacement or a new file made
-  // whole, which the platform makes atomic, changes nothing); the steps after it run as usual.
+  // The write is torn (see above) and then fails (a replacement, a new file or a removal, which
+  // the platform makes atomic, changes nothing); the steps after it run as usual.
   kTornFail,
-  // Half of a record write reaches the file (a replacement or a new file does not happen), then
+  // The write is torn (a replacement, a new file or a removal does not happen), then
   // SimulatedCrash is thrown; from then on every call fails and changes nothing.
   kCrash,
 };
@@ -46,6 +54,10 @@ class FaultyFileSystem : public FileSystem {
     point_ = point;
     how_ = how;
   }
+  // The page size of the tears (4096 unless set): a small one tears the short writes of a test.
+  void SetPageSize(std::uint64_t bytes) { page_size_ = bytes; }
+  // How many bytes of a write of size bytes at offset a tear leaves (see above).
+  std::uint64_t TornLength(std::uint64_t offset, std::uint64_t size) const;
   // Every operation on path fails with error from now on: opening, reading, replacing (path
   // compared as the in-memory fake compares it: without regard to case, "/" and "\" alike).
   void FailPath(std::string_view path, Error error);
@@ -67,6 +79,7 @@ class FaultyFileSystem : public FileSystem {
   Result<std::string> ReadFile(std::string_view path) override;
   Status ReplaceWhole(std::string_view path, std::string_view content) override;
   Status CreateWhole(std::string_view path, std::string_view content) override;
+  Status RemoveFile(std::string_view path) override;
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override;
   bool IsFile(std::string_view path) override;
@@ -90,6 +103,7 @@ class FaultyFileSystem : public FileSystem {
   std::optional<int> point_;
   Interruption how_ = Interruption::kFail;
   std::function<void(int)> observer_;
+  std::uint64_t page_size_ = 4096;
   int points_ = 0;
   std::vector<std::string> steps_;
   bool crashed_ = false;

@@ -8,7 +8,7 @@ namespace vexa::platform::fake {
 namespace {
 
 // Three steps: a replacement of "INI", then two record writes to "REC" ("abcd" at 0, "efgh" at
-// 4). Step 2 is interrupted as given.
+// 4), with pages of two bytes. Step 2 is interrupted as given.
 struct Case {
   Interruption how;
   std::string ini;  // afterwards
@@ -31,6 +31,7 @@ TEST(FaultyFileSystemTest, InterruptsTheChosenStepOnly) {
     inner.Put("REC", "........");
     FaultyFileSystem files(inner);
     files.InterruptAt(2, c.how);
+    files.SetPageSize(2);
     std::vector<int> completed;
     files.AfterEachPoint([&](int point) { completed.push_back(point); });
     bool thrown = false;

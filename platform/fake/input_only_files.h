@@ -21,6 +21,7 @@ class InputOnlyFiles : public FileSystem {
   Result<std::string> ReadFile(std::string_view) override { return Unused(); }
   Status ReplaceWhole(std::string_view, std::string_view) override { return Unused(); }
   Status CreateWhole(std::string_view, std::string_view) override { return Unused(); }
+  Status RemoveFile(std::string_view) override { return Unused(); }
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view) override { return Unused(); }
   bool IsFile(std::string_view) override { return true; }
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view) override { return make_input_(); }

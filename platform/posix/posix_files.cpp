@@ -207,46 +207,6 @@ class DescriptorRecordFile : public RecordFile {
     return {};
   }
 
-  // Moves the bytes from the end downwards in steps that each pwrite writes whole, the system
-  // stopping a write of a killed program only between two pages: so a step either lies within
-  // a page, or is no longer than the distance moved and then never overwrites a byte that the
-  // step itself still has to copy. A short move (an import's one record) goes a page at a
-  // time; a long one (a batch's records) in steps of whole pages up to the distance, at most
-  // kLongestMoveStep. The bytes to move are read at least kReadAhead at a time, downwards: every
-  // step reads below all that the steps before it wrote, so what was read ahead is still what
-  // the file holds.
-  Status MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by) override {
-    if (!fd_.valid()) return SystemError(EBADF, shown_);
-    if (length == 0 || by == 0) return {};
-    if (from + by + length > size_) return Error{ErrorKind::kInvalid, "move beyond the end"};
-    buffer_.clear();  // the move changes what the read-ahead buffer holds
-    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    const std::uint64_t step = std::max(page, std::min(by, kLongestMoveStep) / page * page);
-    page_.resize(static_cast<std::size_t>(step));
-    const std::uint64_t ahead = std::max(kReadAhead, step);
-    window_.resize(static_cast<std::size_t>(ahead));
-    std::uint64_t window_begin = 0;
-    std::uint64_t window_end = 0;
-    auto read = [&](std::uint64_t offset, std::span<char> out) -> Status {
-      if (offset < window_begin || offset + out.size() > window_end) {
-        window_end = offset + out.size();
-        window_begin = window_end - std::min(window_end - from, ahead);
-        // At most the read-ahead, which window_ holds.
-        const std::span<char> window(window_.data(),
-                                     static_cast<std::size_t>(window_end - window_begin));
-        if (Status status = ReadAt(fd_.get(), window_begin, window, shown_); !status.ok()) {
-          return status;
-        }
-      }
-      std::memcpy(out.data(), window_.data() + (offset - window_begin), out.size());
-      return {};
-    };
-    return MoveUpInSteps(from, length, by, 0, step, page_, read,
-                         [this](std::uint64_t offset, std::span<const char> data) {
-                           return WriteAt(fd_.get(), offset, data, shown_);
-                         });
-  }
-
   // The exclusive lock of the whole file, however long it grows (TryLock), tried every
   // kLockRetry until the wait is over.
   Status LockExclusive(std::chrono::milliseconds wait) override {
@@ -290,6 +250,17 @@ class DescriptorRecordFile : public RecordFile {
 
   Status ReplaceAndClose(std::string_view content) override;
 
+  // fdatasync: the data, and the length where it changed.
+  Status Flush() override {
+    if (!fd_.valid()) return SystemError(EBADF, shown_);
+    int result;
+    do {
+      result = fdatasync(fd_.get());
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return SystemError(errno, shown_);
+    return {};
+  }
+
   Status Close() override {
     if (!fd_.valid()) return {};
     buffer_.clear();
@@ -299,7 +270,6 @@ class DescriptorRecordFile : public RecordFile {
 
  private:
   static constexpr std::uint64_t kReadAhead = std::uint64_t{64} << 10;
-  static constexpr std::uint64_t kLongestMoveStep = std::uint64_t{1} << 20;
   static constexpr std::chrono::milliseconds kLockRetry{10};
 
   // One attempt at the exclusive lock of the whole file through fd: an open-file-description
@@ -381,8 +351,6 @@ class DescriptorRecordFile : public RecordFile {
   std::uint64_t size_;        // the file's length as this process knows it
   std::vector<char> buffer_;  // read ahead: the file's bytes from buffer_begin_
   std::uint64_t buffer_begin_ = 0;
-  std::vector<char> page_;    // one step of a move
-  std::vector<char> window_;  // the bytes a move has read ahead
 };
 
 Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path, const std::string& shown) {
@@ -641,6 +609,16 @@ Status CreateNativeFile(const std::string& path, std::string_view content,
   return {};
 }
 
+// Removes the file at path (a folder is refused) and flushes its folder, so that it stays gone.
+Status RemoveNativeFile(const std::string& path, const std::string& shown) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return SystemError(errno, shown);
+  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, shown);
+  if (unlink(path.c_str()) != 0) return SystemError(errno, shown);
+  SyncFolder(SplitFolder(path).first);
+  return {};
+}
+
 // The one implementation behind both views; they differ in how a path becomes native and in
 // whether error texts name the native path (pointless when the caller gave that very path).
 class PosixFileSystem : public FileSystem {
@@ -664,6 +642,12 @@ class PosixFileSystem : public FileSystem {
     Result<std::string> native = mapping_(path);
     if (!native.ok()) return native.error();
     return CreateNativeFile(*native, content, Shown(*native));
+  }
+
+  Status RemoveFile(std::string_view path) override {
+    Result<std::string> native = mapping_(path);
+    if (!native.ok()) return native.error();
+    return RemoveNativeFile(*native, Shown(*native));
   }
 
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override {

@@ -201,48 +201,6 @@ TEST_F(PosixFilesTest, RecordFileReadsWritesAndGrows) {
   EXPECT_EQ(Mismatch(tree_.Content(native), "Azz" + final_content.substr(3)), "");
 }
 
-// Moves across page edges, within one page, of nothing, and the error beyond the end; each
-// read back through the file (its read-ahead) and as others see the file.
-TEST_F(PosixFilesTest, RecordFileMovesBytesUp) {
-  const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
-  const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
-  std::string content;
-  for (int i = 0; content.size() < 150000; ++i) content += static_cast<char>('a' + i % 23);
-  struct Move {  // positions in content, which is in memory: size_t, as the string's
-    std::size_t from, length, by;
-  };
-  const Move moves[] = {
-      {0, content.size() - 82, 82},  // the whole file but its last record, read ahead in parts
-      {100, 8000, 82},               // starts and ends inside pages
-      {4096 - 10, 20, 7},            // across one page edge
-      {5, 30, 1},                    // inside one page
-      {0, 0, 82},                    // nothing
-      // Moves by more than a page go in steps of whole pages up to the distance: several steps
-      // of 18 pages, of one page, and of more than the read-ahead at once.
-      {0, content.size() - std::size_t{82} * 900, std::size_t{82} * 900},
-      {300, 30000, 4100},
-      {10, 60000, 80000},
-  };
-  for (const Move& move : moves) {
-    SCOPED_TRACE(std::to_string(move.from) + " " + std::to_string(move.length));
-    tree_.File(native, content);
-    std::string expected = content;
-    expected.replace(move.from + move.by, move.length, content.substr(move.from, move.length));
-    Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
-    ASSERT_TRUE(file.ok());
-    ASSERT_TRUE((*file)->MoveUp(move.from, move.length, move.by).ok());
-    std::string read(content.size(), '\0');
-    ASSERT_TRUE((*file)->Read(0, read).ok());
-    EXPECT_EQ(Mismatch(read, expected), "");
-    EXPECT_EQ(Mismatch(tree_.Content(native), expected), "");
-  }
-  Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
-  ASSERT_TRUE(file.ok());
-  Status beyond = (*file)->MoveUp(10, content.size() - 10, 1);
-  ASSERT_FALSE(beyond.ok());
-  EXPECT_EQ(beyond.error().kind, ErrorKind::kInvalid);
-}
-
 TEST_F(PosixFilesTest, RecordFileGrowingOnAFullDiskLeavesTheFileAsItWas) {
   const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
   const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
@@ -346,7 +304,7 @@ TEST_F(PosixFilesTest, FilesLongerThanFourGibibytesAreReadAndWrittenAtTheirOffse
     EXPECT_EQ((*file)->Size(), kFar);
     ASSERT_TRUE((*file)->Write(kFar, first).ok());
     ASSERT_TRUE((*file)->Write(kFar + 82, second).ok());
-    ASSERT_TRUE((*file)->MoveUp(kFar, 82, 82).ok());
+    ASSERT_TRUE((*file)->Write(kFar + 82, first).ok());
     std::string read(166, '?');
     ASSERT_TRUE((*file)->Read(kFar - 2, read).ok());
     EXPECT_EQ(read, std::string(2, '\0') + first + first);
@@ -461,7 +419,7 @@ TEST_F(PosixFilesTest, ReadingRefusesFifosAndDevicesWithoutWaiting) {
 }
 
 // Another program shortens the index while it is open: the reads that meet the new end fail
-// with a message (no SIGBUS), and a move fails before it writes.
+// with a message (no SIGBUS).
 TEST_F(PosixFilesTest, RecordFileShortenedByAnotherProgramFailsInsteadOfCrashing) {
   const std::string host = "C:\\Winner90\\mod1\\sorg\\INDICE.PRG";
   const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
@@ -478,8 +436,6 @@ TEST_F(PosixFilesTest, RecordFileShortenedByAnotherProgramFailsInsteadOfCrashing
     Status late = (*file)->Read(kRecord * 1500, record);
     if (late.ok() || late.error().kind != ErrorKind::kIo) return 4;
     if (late.error().reason.find("ended early") == std::string::npos) return 5;
-    Status moved = (*file)->MoveUp(0, kRecord * 1998, kRecord);
-    if (moved.ok() || moved.error().kind != ErrorKind::kIo) return 6;
     return tree_.Content(native) == content.substr(0, kRecord * 10) ? 0 : 7;
   });
   EXPECT_EQ(result, 0);

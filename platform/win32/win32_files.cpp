@@ -242,37 +242,6 @@ class Win32RecordFile : public RecordFile {
     return {};
   }
 
-  // A page of the file at a time from the end downwards, each written whole by one WriteFile;
-  // the bytes to move are read 64 KiB at a time below everything written so far.
-  Status MoveUp(std::uint64_t from, std::uint64_t length, std::uint64_t by) override {
-    if (!file_.valid()) return WindowsError(ERROR_INVALID_HANDLE, path_);
-    if (length == 0 || by == 0) return {};
-    if (from + by + length > size_) return Error{ErrorKind::kInvalid, "move beyond the end"};
-    SYSTEM_INFO system{};
-    GetSystemInfo(&system);
-    const std::uint64_t page = system.dwPageSize != 0 ? system.dwPageSize : 4096;
-    page_.resize(static_cast<std::size_t>(page));
-    constexpr std::uint64_t kReadAhead = std::uint64_t{64} << 10;
-    window_.resize(static_cast<std::size_t>(kReadAhead));
-    std::uint64_t window_begin = 0;
-    std::uint64_t window_end = 0;
-    auto read = [&](std::uint64_t offset, std::span<char> out) -> Status {
-      if (offset < window_begin || offset + out.size() > window_end) {
-        window_end = offset + out.size();
-        window_begin = window_end - std::min(window_end - from, kReadAhead);
-        const std::span<char> window(window_.data(),
-                                     static_cast<std::size_t>(window_end - window_begin));
-        if (Status status = ReadAt(window_begin, window); !status.ok()) return status;
-      }
-      std::memcpy(out.data(), window_.data() + (offset - window_begin), out.size());
-      return {};
-    };
-    return MoveUpInSteps(from, length, by, 0, page, page_, read,
-                         [this](std::uint64_t offset, std::span<const char> data) {
-                           return WriteAll(file_.get(), data, &offset, path_);
-                         });
-  }
-
   // Windows renames no file over one that is open, this one included: the handle, and with
   // it the lock, is closed right before the rename (MoveFileEx, replace existing, write
   // through). Any other program that has the file open by then (an import waiting for the
@@ -282,6 +251,12 @@ class Win32RecordFile : public RecordFile {
   // the file entirely between the close and the rename, two system calls apart: its write
   // would be replaced. Windows 7 has no rename that replaces a file someone holds open.
   Status ReplaceAndClose(std::string_view content) override;
+
+  Status Flush() override {
+    if (!file_.valid()) return WindowsError(ERROR_INVALID_HANDLE, path_);
+    if (!FlushFileBuffers(file_.get())) return LastError(path_);
+    return {};
+  }
 
   Status Close() override {
     if (!file_.valid()) return {};
@@ -334,8 +309,6 @@ class Win32RecordFile : public RecordFile {
   std::string path_;
   std::uint64_t size_;
   std::chrono::milliseconds held_wait_;
-  std::vector<char> page_;    // one page, for the moves
-  std::vector<char> window_;  // the bytes a move has read ahead
 };
 
 Result<std::uint64_t> SizeOf(const Handle& file, const std::string& path) {
@@ -662,6 +635,19 @@ class Win32FileSystem : public FileSystem {
     Result<std::string> system_path = SystemPath(path);
     if (!system_path.ok()) return system_path.error();
     return CreateFileWhole(*system_path, content);
+  }
+
+  Status RemoveFile(std::string_view path) override {
+    Result<std::string> system_path = SystemPath(path);
+    if (!system_path.ok()) return system_path.error();
+    if (IsFolder(*system_path)) {
+      return Error{ErrorKind::kIsDirectory, "Is a directory (" + *system_path + ")"};
+    }
+    WhileHeld held(held_wait_);
+    while (!DeleteFileA(system_path->c_str())) {
+      if (!held.Again()) return LastError(*system_path);
+    }
+    return {};
   }
 
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override {

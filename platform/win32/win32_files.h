@@ -23,9 +23,8 @@
 //   move the new one in, and the rename then failed too, is the fresh file kept, as the one
 //   copy of the content, and named in the error.
 // - Record files are read and written with ReadFile/WriteFile at explicit offsets (no mapping,
-//   which would keep the file from being shortened or replaced while open); MoveUp copies a
-//   memory page at a time from the end downwards, so wherever it stops every record is whole
-//   at its old place or at its new one.
+//   which would keep the file from being shortened or replaced while open); Flush is
+//   FlushFileBuffers.
 
 #include <chrono>
 #include <memory>

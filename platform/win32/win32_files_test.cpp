@@ -302,34 +302,5 @@ TEST_F(Win32FilesTest, RecordFileReadsWritesGrowsAndRefusesReadsPastTheEnd) {
   EXPECT_EQ((*again)->Size(), 12u);
 }
 
-// Moves of 82-byte records over several pages: every byte lands where a plain memmove puts it.
-TEST_F(Win32FilesTest, MoveUpMovesLikeAMemmoveOverManyPages) {
-  struct Case {
-    std::uint64_t records, from, length, by;
-  };
-  const Case cases[] = {{400, 0, 399 * 82, 82}, {400, 82, 300 * 82, 82},
-                        {400, 5, 10000, 20000}, {1000, 0, 900 * 82, 100 * 82},
-                        {3, 0, 82, 82},         {400, 1000, 0, 82}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.from << " " << c.length << " " << c.by);
-    std::string bytes(static_cast<std::size_t>(c.records * 82), '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
-    const std::string path = scratch_ / "MOVE.PRG";
-    ASSERT_TRUE(files_->ReplaceWhole(path, bytes).ok());
-    Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(path);
-    ASSERT_TRUE(file.ok());
-    ASSERT_TRUE((*file)->MoveUp(c.from, c.length, c.by).ok());
-    ASSERT_TRUE((*file)->Close().ok());
-    std::string expected = bytes;
-    std::copy_backward(bytes.begin() + static_cast<std::ptrdiff_t>(c.from),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(c.from + c.length),
-                       expected.begin() + static_cast<std::ptrdiff_t>(c.from + c.by + c.length));
-    EXPECT_TRUE(Read(path) == expected);
-  }
-  Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(scratch_ / "MOVE.PRG");
-  ASSERT_TRUE(file.ok());
-  EXPECT_EQ((*file)->MoveUp(0, (*file)->Size(), 1).error().kind, ErrorKind::kInvalid);
-}
-
 }  // namespace
 }  // namespace vexa::platform::win32
