@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "index/index_record.h"
+#include "index/index_redo.h"
 #include "index/program_index.h"
 #include "platform/fake/fake_platform.h"
 
@@ -356,6 +357,81 @@ TEST(IndexToolTest, RepairWithWriteMendsTheFileKeepsABackupAndCheckThenPasses) {
   const ToolRun dry = tool.Run({"repair", "/shop/INDICE.PRG"});
   EXPECT_EQ(dry.status, kToolOk);
   EXPECT_EQ(dry.out, again.out);
+}
+
+// An update cut in the middle of its write into the index: the second record torn (its first
+// half the new record's, its second half the old one's), the redo record beside it.
+struct CutUpdate {
+  std::string torn;
+  std::string redo;
+  std::string finished;
+};
+
+CutUpdate MakeCutUpdate() {
+  const std::string old = StoredRecord("B200", "OLD B") + StoredRecord("C300", "OLD C");
+  const std::string fresh = StoredRecord("A100", "NEW A");
+  IndexEdit edit(old.size(), 0, old.size() + fresh.size());
+  const std::string finished = fresh + old;
+  std::copy(finished.begin(), finished.end(), edit.bytes().begin());
+  CutUpdate cut;
+  cut.finished = finished;
+  cut.torn = finished.substr(0, 120) + old.substr(120) + fresh;
+  cut.redo = std::string(edit.Sealed());
+  return cut;
+}
+
+TEST(IndexToolTest, ACutUpdateIsReportedShownFinishedAndFinishedByRepair) {
+  const CutUpdate cut = MakeCutUpdate();
+  Tool tool;
+  tool.native.AddDirectory("/shop");
+  tool.native.Put("/shop/INDICE.PRG", cut.torn);
+  tool.native.Put("/shop/.INDICE.PRG.redo", cut.redo);
+  const std::string pending =
+      "Pending: an update was cut before it finished (/shop/.INDICE.PRG.redo); shown as it "
+      "leaves the index once finished: \"vexa-index repair --write /shop/INDICE.PRG\" or the "
+      "next import finishes it\n";
+
+  const ToolRun check = tool.Run({"check", "/shop/INDICE.PRG"});
+  EXPECT_EQ(check.status, kToolFault);
+  EXPECT_THAT(check.out, HasSubstr(pending));
+  EXPECT_THAT(check.out, HasSubstr("Length: 246 bytes, 3 records: a multiple of 82\n"
+                                   "Order: ascending\nDuplicates: none\n"));
+  const ToolRun list = tool.Run({"list", "/shop/INDICE.PRG"});
+  EXPECT_EQ(list.status, kToolFault);
+  EXPECT_EQ(list.err, pending);
+  EXPECT_THAT(list.out, HasSubstr("A100          NEW A"));
+  EXPECT_THAT(list.out, HasSubstr("B200          OLD B"));
+  const ToolRun dry = tool.Run({"repair", "/shop/INDICE.PRG"});
+  EXPECT_EQ(dry.status, kToolFault);
+  EXPECT_THAT(dry.out, HasSubstr("Would finish: an update that was cut"));
+  EXPECT_FALSE(tool.WroteAnything());
+
+  const ToolRun repair = tool.Run({"repair", "--write", "/shop/INDICE.PRG"});
+  EXPECT_EQ(repair.status, kToolOk);
+  EXPECT_EQ(repair.out,
+            "Index: /shop/INDICE.PRG (3 records)\n"
+            "Finished: an update that was cut (/shop/.INDICE.PRG.redo)\n"
+            "Result: the update that was cut is finished; nothing else to repair\n");
+  EXPECT_EQ(tool.native.Get("/shop/INDICE.PRG"), cut.finished);
+  EXPECT_FALSE(tool.native.Get("/shop/.INDICE.PRG.redo").has_value());
+  EXPECT_EQ(tool.Run({"check", "/shop/INDICE.PRG"}).status, kToolOk);
+}
+
+// A redo record that is not whole was made before the index was touched: told, not a fault.
+TEST(IndexToolTest, ARedoRecordThatIsNotWholeLeavesTheIndexAsItWas) {
+  const CutUpdate cut = MakeCutUpdate();
+  Tool tool;
+  tool.native.AddDirectory("/shop");
+  tool.native.Put("/shop/INDICE.PRG", cut.finished);
+  tool.native.Put("/shop/.INDICE.PRG.redo", cut.redo.substr(0, 60));
+  const ToolRun check = tool.Run({"check", "/shop/INDICE.PRG"});
+  EXPECT_EQ(check.status, kToolOk);
+  EXPECT_THAT(check.out, HasSubstr("Pending: an update was cut before it wrote the index"));
+  const ToolRun repair = tool.Run({"repair", "--write", "/shop/INDICE.PRG"});
+  EXPECT_EQ(repair.status, kToolOk);
+  EXPECT_THAT(repair.out, HasSubstr("Removed: what an update cut before it wrote the index left"));
+  EXPECT_EQ(tool.native.Get("/shop/INDICE.PRG"), cut.finished);
+  EXPECT_FALSE(tool.native.Get("/shop/.INDICE.PRG.redo").has_value());
 }
 
 TEST(IndexToolTest, RepairWithoutAFileTakesTheHostsIndex) {
