@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/ansi_text.h"
 #include "platform/win32/win32_errors.h"
 
 namespace vexa::platform::win32 {
@@ -73,17 +75,60 @@ bool HeldByAnother(DWORD code) {
          code == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
+// A path as Windows compares paths, to tell whether two spellings name one file: full
+// (GetFullPathNameA: relative to the current folder, "/" as "\", "." and ".." resolved) and
+// upper-cased in the ANSI code page.
+std::string ComparablePath(const std::string& path) {
+  std::string full(MAX_PATH, '\0');
+  DWORD length =
+      GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameA(path.c_str(), length, full.data(), nullptr);
+  }
+  full = length == 0 || length >= full.size() ? path : full.substr(0, length);
+  std::replace(full.begin(), full.end(), '/', '\\');
+  return UpperAnsiText(full);
+}
+
+// The held-file wait of one file system, and the files it has run out for. A file that another
+// program still held when a whole wait for it ran out is taken to stay held: every later
+// access to it through this file system is tried once and fails at once, rather than waiting
+// again, so that a run waits for a held file once, not once per access (a settings read, the
+// write that follows it, the editor run's settings). Other files keep their whole wait.
+class HeldFileWaits {
+ public:
+  explicit HeldFileWaits(std::chrono::milliseconds wait) : wait_(wait) {}
+
+  std::chrono::milliseconds wait() const { return wait_; }
+  // The wait for an access to path that would wait `wait`: none once a wait for path ran out.
+  std::chrono::milliseconds For(const std::string& path, std::chrono::milliseconds wait) const {
+    if (ran_out_.empty()) return wait;
+    return ran_out_.contains(ComparablePath(path)) ? std::chrono::milliseconds(0) : wait;
+  }
+  void RanOut(const std::string& path) { ran_out_.insert(ComparablePath(path)); }
+
+ private:
+  std::chrono::milliseconds wait_;
+  std::set<std::string> ran_out_;  // as ComparablePath spells them
+};
+
 // The one place where a file that another program holds is waited for, for one operation on
 // it: after a call that failed, Again() tells whether to make it again (after a pause of
 // kHeldFilePause), while the call failed because the file is held and the wait, counted from
 // the first such failure, is not over. GetLastError() stays that of the failed call, so that
 // a call that is not made again fails as it would have at once:
 //   while (!Call() && held.Again()) {}
+// The wait is the held-file wait of `waits` (or the one given), none once a wait for the path
+// ran out; a wait that runs out here is recorded there.
 class WhileHeld {
  public:
-  explicit WhileHeld(std::chrono::milliseconds wait)
-      : wait_ms_(static_cast<DWORD>(
-            std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 0x7FFFFFFF))) {}
+  WhileHeld(HeldFileWaits& waits, const std::string& path) : WhileHeld(waits, path, waits.wait()) {}
+  WhileHeld(HeldFileWaits& waits, const std::string& path, std::chrono::milliseconds wait)
+      : waits_(waits),
+        path_(path),
+        wait_ms_(static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(
+            waits.For(path, wait).count(), 0, 0x7FFFFFFF))) {}
 
   bool Again() {
     const DWORD code = GetLastError();
@@ -95,7 +140,11 @@ class WhileHeld {
       waiting_ = true;
       first_failure_ = now;
     }
-    if (now - first_failure_ >= wait_ms_) return false;
+    if (now - first_failure_ >= wait_ms_) {
+      waits_.RanOut(path_);
+      SetLastError(code);
+      return false;
+    }
     ::Sleep(std::min<DWORD>(kHeldFilePause, wait_ms_ - (now - first_failure_)));
     SetLastError(code);
     return true;
@@ -103,6 +152,8 @@ class WhileHeld {
 
  private:
   static constexpr DWORD kHeldFilePause = 50;  // ms between two tries
+  HeldFileWaits& waits_;
+  const std::string& path_;
   DWORD wait_ms_;
   bool waiting_ = false;
   DWORD first_failure_ = 0;
@@ -159,25 +210,28 @@ Status WriteAll(HANDLE file, std::span<const char> data, const std::uint64_t* of
 
 class Win32InputFile : public InputFile {
  public:
-  Win32InputFile(Handle file, std::string path, std::chrono::milliseconds held_wait)
-      : file_(std::move(file)), path_(std::move(path)), held_wait_(held_wait) {}
+  Win32InputFile(Handle file, std::string path, std::shared_ptr<HeldFileWaits> held_waits)
+      : file_(std::move(file)), path_(std::move(path)), held_waits_(std::move(held_waits)) {}
 
   Result<std::size_t> Read(std::span<char> out) override {
-    WhileHeld held(held_wait_);
+    WhileHeld held(*held_waits_, path_);
     return ReadSome(file_.get(), out, nullptr, path_, held);
   }
 
  private:
   Handle file_;
   std::string path_;
-  std::chrono::milliseconds held_wait_;
+  std::shared_ptr<HeldFileWaits> held_waits_;  // those of the file system that opened it
 };
 
 class Win32RecordFile : public RecordFile {
  public:
   Win32RecordFile(Handle file, std::string path, std::uint64_t size,
-                  std::chrono::milliseconds held_wait)
-      : file_(std::move(file)), path_(std::move(path)), size_(size), held_wait_(held_wait) {}
+                  std::shared_ptr<HeldFileWaits> held_waits)
+      : file_(std::move(file)),
+        path_(std::move(path)),
+        size_(size),
+        held_waits_(std::move(held_waits)) {}
   ~Win32RecordFile() override { (void)Close(); }
 
   std::uint64_t Size() const override { return size_; }
@@ -187,7 +241,7 @@ class Win32RecordFile : public RecordFile {
   // lock when the handle is closed, also when the process ends.
   Status LockExclusive(std::chrono::milliseconds wait) override {
     if (!file_.valid()) return WindowsError(ERROR_INVALID_HANDLE, path_);
-    WhileHeld held(wait);
+    WhileHeld held(*held_waits_, path_, wait);
     while (true) {
       OVERLAPPED whole{};
       if (LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
@@ -289,7 +343,7 @@ class Win32RecordFile : public RecordFile {
   Status ReadAt(std::uint64_t offset, std::span<char> out) {
     for (std::size_t done = 0; done < out.size();) {
       std::uint64_t at = offset + done;
-      WhileHeld held(held_wait_);
+      WhileHeld held(*held_waits_, path_);
       Result<std::size_t> got = ReadSome(file_.get(), out.subspan(done), &at, path_, held);
       if (!got.ok()) return got.error();
       if (*got == 0) return Error{ErrorKind::kIo, "read past the end of the file"};
@@ -308,7 +362,7 @@ class Win32RecordFile : public RecordFile {
   Handle file_;
   std::string path_;
   std::uint64_t size_;
-  std::chrono::milliseconds held_wait_;
+  std::shared_ptr<HeldFileWaits> held_waits_;  // those of the file system that opened it
 };
 
 Result<std::uint64_t> SizeOf(const Handle& file, const std::string& path) {
@@ -336,8 +390,8 @@ Result<Handle> OpenForReading(const std::string& path, WhileHeld& held) {
   return file;
 }
 
-Result<std::string> ReadWhole(const std::string& path, std::chrono::milliseconds held_wait) {
-  WhileHeld held(held_wait);
+Result<std::string> ReadWhole(const std::string& path, HeldFileWaits& held_waits) {
+  WhileHeld held(held_waits, path);
   Result<Handle> file = OpenForReading(path, held);
   if (!file.ok()) return file.error();
   Result<std::uint64_t> size = SizeOf(*file, path);
@@ -551,13 +605,13 @@ Status RenameFrom(const std::string& temporary, const std::string& path, bool re
 }
 
 Status ReplaceFileWhole(const std::string& path, std::string_view content,
-                        std::chrono::milliseconds held_wait, ReplaceWay way) {
+                        HeldFileWaits& held_waits, ReplaceWay way) {
   Result<DWORD> old_attributes = ReplaceableAttributes(path);
   if (!old_attributes.ok()) return old_attributes.error();
   Result<std::string> temporary = WriteBeside(path, content, *old_attributes);
   if (!temporary.ok()) return temporary.error();
   bool keep_temporary = false;
-  WhileHeld held(held_wait);
+  WhileHeld held(held_waits, path);
   Status status = way == ReplaceWay::kReplaceFile
                       ? PutInPlace(*temporary, path, held, keep_temporary)
                       : MoveInPlace(*temporary, path, held);
@@ -602,8 +656,8 @@ bool RunsUnderWine() {
 // Shared for reading and writing, so that a second import opens the index too and then waits
 // for the first one's lock (LockExclusive), rather than failing at the open.
 Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path,
-                                                std::chrono::milliseconds held_wait) {
-  WhileHeld held(held_wait);
+                                                std::shared_ptr<HeldFileWaits> held_waits) {
+  WhileHeld held(*held_waits, path);
   Handle file =
       OpenFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, held);
   if (!file.valid()) return OpenError(path);
@@ -611,24 +665,24 @@ Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path,
   Result<std::uint64_t> size = SizeOf(file, path);
   if (!size.ok()) return size.error();
   return std::unique_ptr<RecordFile>(
-      std::make_unique<Win32RecordFile>(std::move(file), path, *size, held_wait));
+      std::make_unique<Win32RecordFile>(std::move(file), path, *size, std::move(held_waits)));
 }
 
 class Win32FileSystem : public FileSystem {
  public:
   Win32FileSystem(std::chrono::milliseconds held_wait, ReplaceWay way)
-      : held_wait_(held_wait), way_(way) {}
+      : held_waits_(std::make_shared<HeldFileWaits>(held_wait)), way_(way) {}
 
   Result<std::string> ReadFile(std::string_view path) override {
     Result<std::string> system_path = SystemPath(path);
     if (!system_path.ok()) return system_path.error();
-    return ReadWhole(*system_path, held_wait_);
+    return ReadWhole(*system_path, *held_waits_);
   }
 
   Status ReplaceWhole(std::string_view path, std::string_view content) override {
     Result<std::string> system_path = SystemPath(path);
     if (!system_path.ok()) return system_path.error();
-    return ReplaceFileWhole(*system_path, content, held_wait_, way_);
+    return ReplaceFileWhole(*system_path, content, *held_waits_, way_);
   }
 
   Status CreateWhole(std::string_view path, std::string_view content) override {
@@ -643,7 +697,7 @@ class Win32FileSystem : public FileSystem {
     if (IsFolder(*system_path)) {
       return Error{ErrorKind::kIsDirectory, "Is a directory (" + *system_path + ")"};
     }
-    WhileHeld held(held_wait_);
+    WhileHeld held(*held_waits_, *system_path);
     while (!DeleteFileA(system_path->c_str())) {
       if (!held.Again()) return LastError(*system_path);
     }
@@ -653,17 +707,17 @@ class Win32FileSystem : public FileSystem {
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override {
     Result<std::string> system_path = SystemPath(path);
     if (!system_path.ok()) return system_path.error();
-    WhileHeld held(held_wait_);
+    WhileHeld held(*held_waits_, *system_path);
     Result<Handle> file = OpenForReading(*system_path, held);
     if (!file.ok()) return file.error();
     return std::unique_ptr<InputFile>(
-        std::make_unique<Win32InputFile>(std::move(file.value()), *system_path, held_wait_));
+        std::make_unique<Win32InputFile>(std::move(file.value()), *system_path, held_waits_));
   }
 
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override {
     Result<std::string> system_path = SystemPath(path);
     if (!system_path.ok()) return system_path.error();
-    return OpenRecords(*system_path, held_wait_);
+    return OpenRecords(*system_path, held_waits_);
   }
 
   bool IsFile(std::string_view path) override {
@@ -675,7 +729,8 @@ class Win32FileSystem : public FileSystem {
   }
 
  private:
-  std::chrono::milliseconds held_wait_;
+  // Shared with the files it opens, which may outlive it.
+  std::shared_ptr<HeldFileWaits> held_waits_;
   ReplaceWay way_;  // kReplaceFile or kRename
 };
 

@@ -10,7 +10,12 @@
 //   that opened it without sharing it, or locked a range of it) is waited for: a call that
 //   fails with a sharing or lock violation is tried again every 50 ms, up to a wait of
 //   kHeldFileWait from its first such failure, and then fails as it would at once. That holds
-//   for reading a file, opening an input or record file, and replacing a file whole.
+//   for reading a file, opening an input or record file, reading an open one, locking a record
+//   file (with the wait the caller gives) and replacing a file whole. One file system waits
+//   for a file once: after a wait for it ran out with the file still held, every later access
+//   to that file (by any spelling of its path: without regard to case, "/" as "") is tried
+//   once and fails at once, while other files keep their whole wait. A run of the program
+//   has one file system, so a file held all along costs the run one wait, not one per access.
 // - ReplaceWhole writes the new content to a fresh file beside the old one, flushes it to the
 //   disk (FlushFileBuffers) and puts it in the old one's place with ReplaceFileA, which keeps
 //   what belongs to the file rather than to its content: its security descriptor, attributes,
@@ -48,7 +53,8 @@ enum class ReplaceWay {
 };
 
 // The files of this machine; held_file_wait replaces kHeldFileWait and way the choice for
-// this system (tests wait less, and try either way).
+// this system (tests wait less, and try either way). Each file system remembers the files
+// whose wait ran out on its own.
 std::unique_ptr<FileSystem> MakeWin32FileSystem(
     std::chrono::milliseconds held_file_wait = kHeldFileWait,
     ReplaceWay way = ReplaceWay::kForThisSystem);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <numeric>
@@ -164,6 +165,78 @@ TEST_F(Win32FilesTest, AFileHeldLongerThanTheWaitFailsAndStaysAsItWas) {
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(scratch_.Names(), std::vector<std::string>{"TPA.INI"});
   }
+}
+
+// Once a wait for a file ran out with the file still held, the file system waits for it no
+// more: a later access, by any operation and any spelling of the path, is tried once and fails
+// at once, while another held file still gets its whole wait.
+TEST_F(Win32FilesTest, AFileWhoseWaitRanOutIsTriedOnceAtLaterAccessesAndOthersStillWait) {
+  constexpr std::chrono::milliseconds kWait{600};
+  const std::string path = scratch_ / "TPA.INI";
+  const std::string other = scratch_ / "INDICE.PRG";
+  std::string respelt = path;
+  std::transform(respelt.begin(), respelt.end(), respelt.begin(), [](char c) {
+    return c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
+  for (const HeldFileCase& first : HeldFileCases()) {
+    SCOPED_TRACE(first.operation);
+    std::unique_ptr<FileSystem> files = MakeWin32FileSystem(kWait, first.way);
+    ASSERT_TRUE(files->ReplaceWhole(path, "old").ok());
+    ASSERT_TRUE(files->ReplaceWhole(other, "old").ok());
+    HeldFile held(path, std::chrono::seconds(30));
+    HeldFile held_other(other, std::chrono::seconds(30));
+    // How long a failing access took.
+    auto failing = [&](const HeldFileCase& c, const std::string& at) {
+      const Clock::time_point started = Clock::now();
+      Status status = c.run(*files, at);
+      const Clock::duration took = Clock::now() - started;
+      EXPECT_FALSE(status.ok()) << c.operation << " " << at;
+      return took;
+    };
+    // Less a tick of the system's clock.
+    EXPECT_GE(failing(first, path), kWait - std::chrono::milliseconds(50));
+    for (const HeldFileCase& later : HeldFileCases()) {
+      EXPECT_LT(failing(later, respelt), kWait / 3) << later.operation;
+    }
+    const Clock::duration other_took = failing(first, other);
+    EXPECT_GE(other_took, kWait - std::chrono::milliseconds(50));
+    EXPECT_LT(other_took, std::chrono::seconds(4));
+  }
+}
+
+// The lock of a record file waits as the other accesses do: once a wait for another program's
+// lock of the file ran out, a later lock of it, through the same open file or a new one, is
+// tried once and fails at once.
+TEST_F(Win32FilesTest, ALockWhoseWaitRanOutIsTriedOnceAtLaterLocks) {
+  constexpr std::chrono::milliseconds kWait{600};
+  const std::string path = scratch_ / "INDICE.PRG";
+  std::unique_ptr<FileSystem> files = MakeWin32FileSystem(kWait);
+  ASSERT_TRUE(files->ReplaceWhole(path, "0123456789").ok());
+  HANDLE locker =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locker, INVALID_HANDLE_VALUE);
+  OVERLAPPED whole{};
+  ASSERT_TRUE(LockFileEx(locker, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                         MAXDWORD, &whole));
+  // How long a lock that fails took.
+  auto failing = [](RecordFile& records) {
+    const Clock::time_point started = Clock::now();
+    Status status = records.LockExclusive(kWait);
+    const Clock::duration took = Clock::now() - started;
+    EXPECT_FALSE(status.ok());
+    return took;
+  };
+  Result<std::unique_ptr<RecordFile>> records = files->OpenRecordFile(path);
+  ASSERT_TRUE(records.ok());
+  const Clock::duration first = failing(**records);
+  EXPECT_GE(first, kWait - std::chrono::milliseconds(50));
+  EXPECT_LT(first, std::chrono::seconds(4));
+  EXPECT_LT(failing(**records), kWait / 3);
+  Result<std::unique_ptr<RecordFile>> again = files->OpenRecordFile(path);
+  ASSERT_TRUE(again.ok());
+  EXPECT_LT(failing(**again), kWait / 3);
+  CloseHandle(locker);
 }
 
 // Another program holding the file open without sharing it (as an editor may) stops the
