@@ -65,6 +65,7 @@ class IndexKillEndToEndTest : public ::testing::Test {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       std::vector<char*> pointers;
+      pointers.reserve(argv.size() + 1);
       for (std::string& arg : argv) pointers.push_back(arg.data());
       pointers.push_back(nullptr);
       if (freopen("/dev/null", "w", stdout) == nullptr ||

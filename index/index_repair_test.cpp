@@ -454,7 +454,9 @@ std::pair<std::string, std::string> CutUpdate() {
 // record made of two; stopped at any step, the finishing writes torn too, the index is the
 // finished update or its repair once the next program has opened it.
 TEST(WriteIndexRepairTest, FinishesACutUpdateFirstWhereverItStops) {
-  const auto [cut, redo] = CutUpdate();
+  const std::pair<std::string, std::string> cut_update = CutUpdate();
+  const std::string& cut = cut_update.first;
+  const std::string& redo = cut_update.second;
   {
     WriteFixture f;
     f.fake.files.Put(kPath, cut);
