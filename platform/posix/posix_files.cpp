@@ -699,8 +699,9 @@ class PosixFileSystem : public FileSystem {
 }  // namespace
 
 std::unique_ptr<FileSystem> MakeHostFileSystem(WinePaths paths) {
-  PathMapping mapping = [paths = std::move(paths)](std::string_view path) {
-    return paths.Resolve(path);
+  auto folders = std::make_shared<FolderCache>();
+  PathMapping mapping = [paths = std::move(paths), folders](std::string_view path) {
+    return paths.Resolve(path, folders.get());
   };
   return std::make_unique<PosixFileSystem>(std::move(mapping), true);
 }
