@@ -7,11 +7,12 @@
 //   vexa-bench-files index FILE RECORDS      a generated index of that many records
 //   vexa-bench-files update FILE NAME        adds or replaces the record of NAME in the index
 //                                            FILE, as an import does
-//   vexa-bench-files batch FOLDER LIST PROGRAMS RECORDS
+//   vexa-bench-files batch FOLDER LIST PROGRAMS RECORDS [SOURCE_BYTES]
 //                                            the list of a batch import of PROGRAMS programs
 //                                            spread over an index of RECORDS records (made by
 //                                            `index`), one in ten replacing a stored record and
-//                                            the others new, and their small sources in FOLDER
+//                                            the others new, and their sources of about
+//                                            SOURCE_BYTES bytes each (default 2048) in FOLDER
 //                                            (the host's SRG\1\)
 
 #include <exception>
@@ -60,8 +61,8 @@ std::string BatchProgramName(std::size_t i, std::size_t programs, std::size_t re
 }
 
 int Batch(FileSystem& files, const std::string& folder, const std::string& list,
-          std::size_t programs, std::size_t records) {
-  const std::string source = vexa::bench::GenerateGcode(2048);
+          std::size_t programs, std::size_t records, std::size_t source_bytes) {
+  const std::string source = vexa::bench::GenerateGcode(source_bytes);
   std::string lines = "; a batch of the benchmark\r\n";
   for (std::size_t i = 0; i < programs; ++i) {
     const std::string name = BatchProgramName(i, programs, records);
@@ -78,14 +79,17 @@ int Batch(FileSystem& files, const std::string& folder, const std::string& list,
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (args.size() == 5 && args[0] == "batch") {
+  if ((args.size() == 5 || args.size() == 6) && args[0] == "batch") {
     vexa::platform::SystemFiles system;
-    return Batch(system.NativeFiles(), args[1], args[2], std::stoul(args[3]), std::stoul(args[4]));
+    const std::size_t source_bytes = args.size() == 6 ? std::stoul(args[5]) : 2048;
+    return Batch(system.NativeFiles(), args[1], args[2], std::stoul(args[3]), std::stoul(args[4]),
+                 source_bytes);
   }
   const bool shaped = args.size() == 4 && args[0] == "source";
   if (args.size() != 3 && !shaped) {
     std::cerr << "usage: vexa-bench-files source FILE MEGABYTES [mixed|short|comments|long] | "
-                 "index FILE RECORDS | update FILE NAME | batch FOLDER LIST PROGRAMS RECORDS\n";
+                 "index FILE RECORDS | update FILE NAME | batch FOLDER LIST PROGRAMS RECORDS "
+                 "[SOURCE_BYTES]\n";
     return 2;
   }
   // Files only, so that the process starts as fast as the commands it is timed against.

@@ -137,7 +137,9 @@ std::string PosixAppInfo::ExecutableDir() {
 }
 
 Result<std::string> PosixAppInfo::AnsiArgumentText(std::span<const std::string> args) {
-  return ArgumentsToAnsi(args, LocaleCodeset());
+  // A batch converts every line of its list: the locale is loaded once, not for each line.
+  if (!codeset_) codeset_ = LocaleCodeset();
+  return ArgumentsToAnsi(args, *codeset_);
 }
 
 }  // namespace vexa::platform::posix

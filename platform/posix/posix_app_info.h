@@ -1,6 +1,7 @@
 #pragma once
 // Facts about the running program on a POSIX machine.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,11 +20,13 @@ class PosixAppInfo : public AppInfo {
   // drive does, the native folder with "/" turned into "\", so that it still reads as a path.
   std::string ExecutableDir() override;
   // The arguments converted from the encoding of the locale the environment names
-  // (LC_ALL, LC_CTYPE, LANG), as Wine converts a Windows program's command line.
+  // (LC_ALL, LC_CTYPE, LANG), as Wine converts a Windows program's command line. The encoding
+  // is read at the first call and kept: the environment does not change during a run.
   Result<std::string> AnsiArgumentText(std::span<const std::string> args) override;
 
  private:
   WinePaths paths_;
+  std::optional<std::string> codeset_;
 };
 
 // The arguments as ANSI argument text: each converted from the encoding codeset (as

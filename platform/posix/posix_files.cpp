@@ -93,9 +93,9 @@ Result<Descriptor> OpenForReading(const std::string& path, const std::string& sh
   if (fstat(fd.get(), &info) != 0) return SystemError(errno, shown);
   if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, shown);
   if (!S_ISREG(info.st_mode)) return NotRegularError(shown);
-  // Reads of a regular file never wait anyway; the flag goes so that they behave as usual.
-  const int flags = fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) (void)fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  // Reads of a regular file never wait anyway; the flag goes so that they behave as usual. The
+  // open set no other status flag, so all are cleared at once, with no call to read them.
+  (void)fcntl(fd.get(), F_SETFL, 0);
   return fd;
 }
 
@@ -121,19 +121,25 @@ int WriteAll(int fd, std::string_view data) {
 
 class PosixInputFile : public InputFile {
  public:
-  PosixInputFile(Descriptor fd, std::string shown) : fd_(std::move(fd)), shown_(std::move(shown)) {
-    posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  }
+  PosixInputFile(Descriptor fd, std::string shown) : fd_(std::move(fd)), shown_(std::move(shown)) {}
 
+  // The system is told that the file is read in order (a larger read-ahead) after the first
+  // read, and only when that read filled the buffer: a file that one read takes whole, as most
+  // sources are, gains nothing from it.
   Result<std::size_t> Read(std::span<char> out) override {
     ssize_t count = ReadSome(fd_.get(), out);
     if (count < 0) return SystemError(errno, shown_);
+    if (first_read_ && !out.empty() && static_cast<std::size_t>(count) == out.size()) {
+      posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    first_read_ = false;
     return static_cast<std::size_t>(count);
   }
 
  private:
   Descriptor fd_;
   std::string shown_;
+  bool first_read_ = true;
 };
 
 // Reads or writes exactly the bytes asked for at offset through the descriptor. A read that
@@ -683,8 +689,9 @@ class PosixFileSystem : public FileSystem {
 }  // namespace
 
 std::unique_ptr<FileSystem> MakeHostFileSystem(WinePaths paths) {
-  PathMapping mapping = [paths = std::move(paths)](std::string_view path) {
-    return paths.Resolve(path);
+  auto folders = std::make_shared<FolderCache>();
+  PathMapping mapping = [paths = std::move(paths), folders](std::string_view path) {
+    return paths.Resolve(path, folders.get());
   };
   return std::make_unique<PosixFileSystem>(std::move(mapping), true);
 }

@@ -10,7 +10,8 @@
 
 namespace vexa::platform::posix {
 
-// Files named by host (Windows) paths, resolved through paths.
+// Files named by host (Windows) paths, resolved through paths. The folders found are kept for
+// the file system's life (FolderCache): the files of one folder cost one look-up of it.
 std::unique_ptr<FileSystem> MakeHostFileSystem(WinePaths paths);
 // Files named by this machine's own paths.
 std::unique_ptr<FileSystem> MakeNativeFileSystem();

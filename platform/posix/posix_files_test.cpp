@@ -286,6 +286,38 @@ TEST_F(PosixFilesTest, InputComesInTheCallersBlocks) {
   EXPECT_EQ(native->ReadFile(tree_.Path("big.nc")).value(), content);
 }
 
+// The host files keep the folders they found, by the letter case the path gives: a folder and
+// its case twin each give their own files, the first time and once known.
+TEST_F(PosixFilesTest, EachSpellingOfAFolderReadsItsOwnFiles) {
+  tree_.Drive("wine", 'd', "../drive_d");
+  tree_.File("wine/drive_d/CNC/SRG/1/BRACKET", "bracket");
+  tree_.File("wine/drive_d/CNC/SRG/1/FLANGE", "flange");
+  tree_.File("wine/drive_d/cnc/srg/1/BRACKET", "twin bracket");
+  struct Case {
+    const char* host;
+    const char* content;  // none: no such file
+  };
+  const Case cases[] = {
+      {"D:\\CNC\\SRG\\1\\BRACKET", "bracket"},
+      {"D:\\cnc\\srg\\1\\bracket", "twin bracket"},
+      {"D:\\Cnc\\Srg\\1\\flange", "flange"},  // no exact folder: the first in byte order
+      {"D:\\cnc\\srg\\1\\FLANGE", nullptr},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.host) + (round == 0 ? "" : ", folder known"));
+      Result<std::string> read = files_->ReadFile(c.host);
+      if (c.content == nullptr) {
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().kind, ErrorKind::kNotFound);
+      } else {
+        ASSERT_TRUE(read.ok()) << read.error().reason;
+        EXPECT_EQ(*read, c.content);
+      }
+    }
+  }
+}
+
 // A file longer than 4 GiB (sparse, so that it takes no room on the disk) opens, and is read
 // and written at its offsets past 4 GiB: a 32-bit build's file offsets must be 64 bits wide.
 TEST_F(PosixFilesTest, FilesLongerThanFourGibibytesAreReadAndWrittenAtTheirOffsets) {

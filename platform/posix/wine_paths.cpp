@@ -154,18 +154,49 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
   return found;
 }
 
-// The native path of anchor's components, each taking the spelling found on disk. Once a
-// component does not exist, nothing below it can, so the rest keep the case given.
-std::string MatchOnDisk(const Anchor& anchor) {
-  std::string native = anchor.root;
-  bool folder_exists = true;
-  for (const std::string& part : anchor.parts) {
-    std::optional<std::string> found;
-    if (folder_exists) found = FindEntry(native, part);
-    folder_exists = found.has_value();
-    native = Join(native, found ? *found : AnsiToUtf8(part));
+// The native path of folder's entry for the host component part: the spelling found on disk
+// while folder_exists, else the case given; folder_exists then says whether the entry exists.
+// Once a component does not exist, nothing below it can.
+std::string MatchComponent(const std::string& folder, const std::string& part,
+                           bool& folder_exists) {
+  std::optional<std::string> found;
+  if (folder_exists) found = FindEntry(folder, part);
+  folder_exists = found.has_value();
+  return Join(folder, found ? *found : AnsiToUtf8(part));
+}
+
+// The key of the folder that holds anchor's last component in a FolderCache: the root and the
+// components above the last, as the host path wrote them. No component holds a "/".
+std::string FolderKey(const Anchor& anchor) {
+  std::string key = anchor.root;
+  for (std::size_t i = 0; i + 1 < anchor.parts.size(); ++i) key.append("/").append(anchor.parts[i]);
+  return key;
+}
+
+// The native path of anchor's components, each taking the spelling found on disk. With
+// folders, the folder that holds the last component comes from there when it was matched
+// before (its root was there then, so it is not checked again), and is kept there once every
+// component of it is found. check_root: fail when the anchor's root (a drive) does not exist.
+Result<std::string> MatchOnDisk(const Anchor& anchor, bool check_root, FolderCache* folders) {
+  bool exists = true;
+  const bool cached = folders != nullptr && !anchor.parts.empty();
+  const std::string key = cached ? FolderKey(anchor) : std::string();
+  if (cached) {
+    if (std::optional<std::string> folder = folders->Find(key)) {
+      return MatchComponent(*folder, anchor.parts.back(), exists);
+    }
   }
-  return native;
+  if (check_root) {
+    struct stat info;
+    if (stat(anchor.root.c_str(), &info) != 0) return ErrnoError(errno, anchor.root);
+  }
+  std::string native = anchor.root;
+  for (std::size_t i = 0; i + 1 < anchor.parts.size(); ++i) {
+    native = MatchComponent(native, anchor.parts[i], exists);
+  }
+  if (anchor.parts.empty()) return native;
+  if (cached && exists) folders->Keep(key, native);
+  return MatchComponent(native, anchor.parts.back(), exists);
 }
 
 std::string CurrentDirectory() {
@@ -188,6 +219,19 @@ std::string HomeDirectory() {
 
 }  // namespace
 
+std::optional<std::string> FolderCache::Find(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  auto found = folders_.find(key);
+  if (found == folders_.end()) return std::nullopt;
+  return found->second;
+}
+
+void FolderCache::Keep(const std::string& key, const std::string& native) {
+  std::lock_guard lock(mutex_);
+  if (folders_.size() >= kMostFolders) folders_.clear();
+  folders_.insert_or_assign(key, native);
+}
+
 WinePaths::WinePaths(std::string prefix, std::string cwd)
     : prefix_(WithoutTrailingSlashes(std::move(prefix))),
       cwd_(WithoutTrailingSlashes(std::move(cwd))) {}
@@ -204,11 +248,11 @@ WinePaths WinePaths::FromEnvironment() {
   return WinePaths(std::move(prefix), std::move(cwd));
 }
 
-Result<std::string> WinePaths::Resolve(std::string_view host_path) const {
+Result<std::string> WinePaths::Resolve(std::string_view host_path, FolderCache* folders) const {
   if (host_path.empty()) return ErrnoError(ENOENT);
   if (host_path.find('\0') != std::string_view::npos) return ErrnoError(EINVAL);
   if (host_path.size() >= 2 && IsSeparator(host_path[0]) && IsSeparator(host_path[1])) {
-    return ResolveUnc(host_path.substr(2));
+    return ResolveUnc(host_path.substr(2), folders);
   }
 
   std::optional<char> letter;
@@ -235,24 +279,24 @@ Result<std::string> WinePaths::Resolve(std::string_view host_path) const {
   Anchor anchor{"/", std::move(base)};
   if (letter) {
     anchor.root = DriveLink(prefix_, *letter);
-    struct stat info;
-    if (stat(anchor.root.c_str(), &info) != 0) return ErrnoError(errno, anchor.root);
   } else {
     AddComponents(anchor.parts, cwd_, false);  // a current directory on no drive at all
   }
   AddComponents(anchor.parts, rest, true);
-  return MatchOnDisk(anchor);
+  return MatchOnDisk(anchor, letter.has_value(), folders);
 }
 
-Result<std::string> WinePaths::ResolveUnc(std::string_view rest) const {
+Result<std::string> WinePaths::ResolveUnc(std::string_view rest, FolderCache* folders) const {
   // "\\?\" and "\\.\" name a path in its literal form: a drive path, or "UNC\server\share".
   if (rest.size() >= 2 && (rest[0] == '?' || rest[0] == '.') && IsSeparator(rest[1])) {
     rest = rest.substr(2);
     if (rest.size() >= 4 && EqualsIgnoreCaseAnsi(rest.substr(0, 3), "UNC") &&
         IsSeparator(rest[3])) {
-      return ResolveUnc(rest.substr(4));
+      return ResolveUnc(rest.substr(4), folders);
     }
-    if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) return Resolve(rest);
+    if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
+      return Resolve(rest, folders);
+    }
     return ErrnoError(ENOENT);
   }
   // The server and the share, each a folder of dosdevices/unc in any letter case.
@@ -277,7 +321,7 @@ Result<std::string> WinePaths::ResolveUnc(std::string_view rest) const {
   if (stat(root.c_str(), &info) != 0) return ErrnoError(errno, root);
   Anchor anchor{root, {}};
   if (at < rest.size()) AddComponents(anchor.parts, rest.substr(at), true);
-  return MatchOnDisk(anchor);
+  return MatchOnDisk(anchor, false, folders);
 }
 
 std::optional<std::string> WinePaths::ToHostPath(std::string_view native_path) const {

@@ -17,13 +17,35 @@
 // - where a component has no exact match, a match that differs only in letter case (ANSI
 //   code page) is taken; a component that matches nothing keeps the case given.
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/result.h"
 
 namespace vexa::platform::posix {
+
+// The native folders that WinePaths::Resolve has matched on disk, by the folder as the host
+// path wrote it (letter case and all), so that the files of one folder cost one look-up of the
+// folder: a batch opens a thousand sources in one. Only a folder whose every component was
+// found is kept, and it is not looked at again: a folder renamed or removed while the cache
+// lives is not noticed, and a file in it is then looked for at the folder's old place. A run's
+// host file system keeps one for the run. Safe to share between threads.
+class FolderCache {
+ public:
+  std::optional<std::string> Find(const std::string& key);
+  void Keep(const std::string& key, const std::string& native);
+
+ private:
+  // More folders than a run's sources can lie in (one per source character); past that the
+  // cache starts again, so that it stays small.
+  static constexpr std::size_t kMostFolders = 512;
+
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::string> folders_;
+};
 
 class WinePaths {
  public:
@@ -32,8 +54,10 @@ class WinePaths {
   // From the environment: WINEPREFIX (else $HOME/.wine) and the current directory.
   static WinePaths FromEnvironment();
 
-  // The native path of a host path. Fails with kNotFound when its drive does not exist.
-  Result<std::string> Resolve(std::string_view host_path) const;
+  // The native path of a host path. Fails with kNotFound when its drive does not exist. With
+  // folders, the folder that holds the path's last component is looked up there first, and
+  // kept there once matched.
+  Result<std::string> Resolve(std::string_view host_path, FolderCache* folders = nullptr) const;
 
   // The host path ("C:\a\b", a drive's root as "C:\") of a native absolute path without "."
   // or ".." components: on the drive whose root (the real path of its dosdevices entry) is its
@@ -44,7 +68,7 @@ class WinePaths {
 
  private:
   // The native path of a UNC path, given without its leading "\\".
-  Result<std::string> ResolveUnc(std::string_view rest) const;
+  Result<std::string> ResolveUnc(std::string_view rest, FolderCache* folders) const;
 
   std::string prefix_;
   std::string cwd_;

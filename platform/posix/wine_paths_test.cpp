@@ -28,6 +28,8 @@ class WinePathsTest : public ::testing::Test {
     tree_.File("data/CNC/SRG/3/BRACKET", "");
     tree_.File("data/Dup", "");
     tree_.File("data/DUP", "");
+    tree_.File("data/Twin/A", "");  // two folders whose names differ in letter case only
+    tree_.File("data/TWIN/B", "");
     tree_.Folder("elsewhere");
     tree_.File("wine/dosdevices/unc/Server/Share/SRG/3/BRACKET", "");
     tree_.File("data/Server/Share/SRG/3/BRACKET", "");  // a local tree of the same names
@@ -106,6 +108,10 @@ const ResolveCase kResolveCases[] = {
      "c:/Winner90/N\xC3\xA9w.txt"},
     {"exact name preferred", "wine", "data", "D:\\Dup", "d:/Dup"},
     {"case variants: first in byte order", "wine", "data", "D:\\dup", "d:/DUP"},
+    {"folder of the exact case", "wine", "data", "D:\\Twin\\A", "d:/Twin/A"},
+    {"its case twin", "wine", "data", "D:\\TWIN\\B", "d:/TWIN/B"},
+    {"folder case variant: first in byte order", "wine", "data", "D:\\twin\\b", "d:/TWIN/B"},
+    {"new file in the exact folder", "wine", "data", "D:\\Twin\\B", "d:/Twin/B"},
     {"relative, current directory on no drive", "nozed", "elsewhere", "sub\\..\\x",
      "{root}/elsewhere/x"},
     {"trailing blank of the name dropped", "wine", "data", "D:\\CNC\\SRG\\3\\BRACKET ",
@@ -138,6 +144,30 @@ TEST_F(WinePathsTest, ResolvesHostPaths) {
   }
 }
 
+// One cache for the whole table, which names some folders in several letter cases: each path
+// resolves as without a cache, the first time (folders looked up and kept) and the second
+// (folders taken from the cache).
+TEST_F(WinePathsTest, CachedFoldersResolveAsLookedUp) {
+  FolderCache folders;
+  for (int round = 0; round < 2; ++round) {
+    for (const ResolveCase& c : kResolveCases) {
+      SCOPED_TRACE(std::string(c.what) + (round == 0 ? "" : ", folder cached"));
+      Result<std::string> native = Paths(c.prefix, c.cwd).Resolve(HostText(c.host), &folders);
+      ASSERT_TRUE(native.ok()) << native.error().reason;
+      EXPECT_EQ(*native, NativeText(c.native));
+    }
+  }
+}
+
+// A folder missing at one look-up is looked up again at the next: only folders found are kept.
+TEST_F(WinePathsTest, MissingFolderIsLookedUpAgain) {
+  FolderCache folders;
+  const WinePaths paths = Paths("wine", "data");
+  EXPECT_EQ(paths.Resolve("D:\\Later\\X", &folders).value(), NativeText("d:/Later/X"));
+  tree_.File("data/LATER/X", "");
+  EXPECT_EQ(paths.Resolve("D:\\Later\\X", &folders).value(), NativeText("d:/LATER/X"));
+}
+
 TEST_F(WinePathsTest, MissingDriveHoldsNoFiles) {
   const ResolveCase cases[] = {
       {"no dosdevices entry", "wine", "data", "Q:\\x", ""},
@@ -154,11 +184,14 @@ TEST_F(WinePathsTest, MissingDriveHoldsNoFiles) {
       {"UNC dot-dot as the server", "wine", "data", "\\\\..\\unc\\Server", ""},
       {"device namespace", "wine", "data", "\\\\.\\PIPE\\x", ""},
   };
-  for (const ResolveCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    Result<std::string> native = Paths(c.prefix, c.cwd).Resolve(c.host);
-    ASSERT_FALSE(native.ok()) << *native;
-    EXPECT_EQ(native.error().kind, ErrorKind::kNotFound);
+  FolderCache folders;  // a missing drive or share is no folder to keep
+  for (FolderCache* cache : {static_cast<FolderCache*>(nullptr), &folders, &folders}) {
+    for (const ResolveCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (cache == nullptr ? "" : ", with a cache"));
+      Result<std::string> native = Paths(c.prefix, c.cwd).Resolve(c.host, cache);
+      ASSERT_FALSE(native.ok()) << *native;
+      EXPECT_EQ(native.error().kind, ErrorKind::kNotFound);
+    }
   }
 }
 
