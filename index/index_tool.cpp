@@ -136,8 +136,9 @@ class EditedInput : public InputFile {
     const std::uint64_t begin = std::max(position_, edit_.offset());
     const std::uint64_t end = std::min(position_ + got, edit_end);
     if (begin < end) {
-      std::copy_n(edit_.bytes().data() + (begin - edit_.offset()), end - begin,
-                  out.data() + (begin - position_));
+      std::copy_n(edit_.bytes().data() + static_cast<std::size_t>(begin - edit_.offset()),
+                  static_cast<std::size_t>(end - begin),
+                  out.data() + static_cast<std::size_t>(begin - position_));
     }
     position_ += got;
     return got;
