@@ -1,14 +1,16 @@
 // A second build/vexa started while the first one shows its main window, on a real (normally
 // virtual) display with a window manager: the first one's window, minimised, comes back to
 // the front, and the second one ends with its own status and one line on standard error,
-// leaving the settings file alone.
+// leaving the settings file alone. And a signal ends the first one, the interactive start.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -123,6 +125,25 @@ TEST_F(SecondInstanceEndToEndTest, WithoutADisplayTheSecondOneSaysWhyItDidNothin
   EXPECT_EQ(ReadBytes(errors()), std::string(kOtherInstanceLine) + "\n");
   EXPECT_EQ(ReadBytes(ini()), settings);
   EXPECT_EQ(fs::last_write_time(ini()), written);
+}
+
+// The interactive start has no step to end at: a signal ends it as the system does, even
+// though the program keeps the requests to stop from its first moment for the other forms.
+TEST_F(SecondInstanceEndToEndTest, ASignalEndsTheInteractiveStartAsTheSystemDoes) {
+  first_ = Start(Vexa(), {});
+  ASSERT_TRUE(first_);
+  ASSERT_TRUE(FrontBecomes("About Vexa")) << desktop_->FrontWindowTitle();
+
+  ASSERT_EQ(kill(static_cast<pid_t>(first_->Id()), SIGTERM), 0);
+  std::optional<int> status;
+  const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+  while (!status && steady_clock::now() < deadline) {
+    auto waited = first_->WaitFor(std::chrono::milliseconds(100));
+    if (waited.ok()) status = waited.value();
+  }
+  ASSERT_TRUE(status.has_value()) << "vexa did not end on the signal";
+  first_.reset();
+  EXPECT_EQ(status, 128 + SIGTERM);
 }
 
 }  // namespace
