@@ -16,6 +16,8 @@ constexpr std::string_view kListMark = "@";
 }  // namespace
 
 int RunProgram(platform::Platform services, std::span<const std::string> args) {
+  // A request to stop that came while the program started: nothing is read or written.
+  if (services.stop.Requested()) return kExitStopped;
   // A list names a file of this machine: its path is taken as the command line holds it,
   // neither turned into the ANSI code page nor upper-cased.
   if (const std::string raw = platform::JoinArguments(args); raw.starts_with(kListMark)) {
@@ -33,6 +35,9 @@ int RunProgram(platform::Platform services, std::span<const std::string> args) {
   Context ctx(services);
   const StartupOutcome outcome = RunStartup(ctx, argument_text.value());
   if (!outcome.interactive) return outcome.exit_status;
+  // The windows have no steps to end at: a request to stop ends them as the system does.
+  services.stop.Release();
+  if (services.stop.Requested()) return kExitStopped;
   const SysInfoServices sys_info{services.registry, services.files, services.processes,
                                  services.messages};
   const InteractiveOutcome shown = RunInteractiveStart(ctx.editor_mode, sys_info, services.display);

@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view kDefaultHostDir = "C:\\Winner90\\";
 constexpr std::string_view kInitPrefix = "-INIT";
+constexpr std::string_view kOtherInstanceLine =
+    "Another vexa runs for this host installation: nothing was done";
 
 int RunInitForm(const Context& ctx, std::string_view command_text) {
   const Status stored = ctx.Settings().WriteHostSetting(
@@ -50,11 +52,13 @@ EditorModeOptions::ChangeHandler ModeStoreHandler(const Context& ctx, bool repor
 }
 
 // The single-instance rule: whether this run may go on. When another instance runs for this
-// host installation, that one is brought to the front instead. The lock is the host
-// installation's, so its folder comes first (reading no file).
+// host installation, this run says so on standard error (with a display too: whoever started
+// it, a script, reads it there) and that one is brought to the front instead. The lock is the
+// host installation's, so its folder comes first (reading no file).
 bool AcquireInstance(Context& ctx) {
   ctx.HostDir = MakeHostDir(ctx.platform.app.ExecutableDir());
   if (ctx.platform.instance.Acquire(ctx.HostDir)) return true;
+  ctx.platform.errors.WriteLine(kOtherInstanceLine);
   ActivatePreviousInstance(ctx.platform.desktop);
   return false;
 }

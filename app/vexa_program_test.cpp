@@ -2,11 +2,16 @@
 // host's files byte for byte.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "testing/sample_host.h"
@@ -91,6 +96,51 @@ TEST_F(VexaProgramTest, FailuresHaveTheirOwnExitStatus) {
   fs::remove(index());
   fs::remove(index().parent_path());
   EXPECT_EQ(RunVexa({"3BRACKET"}), 3);
+}
+
+// Every file of the host installation with its bytes.
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path().string()] = ReadBytes(entry.path());
+  }
+  return files;
+}
+
+// A SIGTERM that comes as the program starts (making its services opens the display and the
+// sound, which takes a while): each form of the command line ends with the stop's status, not
+// by the signal, and reads and writes nothing. The signal is sent at once; it is held blocked
+// from the start until the program takes the stop signals over, so that it is there at the
+// first moment the program can take it, whatever the timing of the start.
+TEST_F(VexaProgramTest, SignalAtTheStartEndsWithTheStopStatusWritingNothing) {
+  const fs::path list = sample_.scratch() / "job.lst";
+  std::ofstream(list, std::ios::binary) << "3BRACKET\r\n";
+  const std::vector<std::string> forms[] = {{"3BRACKET"}, {"@" + list.string()}, {"-INIT4"}};
+  for (const std::vector<std::string>& args : forms) {
+    SCOPED_TRACE(args.front());
+    const auto before = FilesUnder(sample_.host());
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigset_t old_mask;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &term, &old_mask), 0);
+    std::unique_ptr<platform::Process> vexa =
+        sample_.Start(SampleHost::Built("vexa"), args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &old_mask, nullptr), 0);
+    ASSERT_TRUE(vexa);
+    ASSERT_EQ(kill(static_cast<pid_t>(vexa->Id()), SIGTERM), 0);
+
+    std::optional<int> status;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!status && std::chrono::steady_clock::now() < deadline) {
+      auto waited = vexa->WaitFor(std::chrono::milliseconds(100));
+      ASSERT_TRUE(waited.ok());
+      status = waited.value();
+    }
+    ASSERT_TRUE(status.has_value()) << "vexa did not end";
+    EXPECT_EQ(status, 7);
+    EXPECT_TRUE(FilesUnder(sample_.host()) == before);
+  }
 }
 
 }  // namespace

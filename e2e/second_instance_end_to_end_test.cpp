@@ -1,13 +1,16 @@
 // A second build/vexa started while the first one shows its main window, on a real (normally
 // virtual) display with a window manager: the first one's window, minimised, comes back to
-// the front, and the second one ends with its own status, leaving the settings file alone.
+// the front, and the second one ends with its own status and one line on standard error,
+// leaving the settings file alone. And a signal ends the first one, the interactive start.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +26,10 @@ namespace fs = std::filesystem;
 using std::chrono::steady_clock;
 using testing::ReadBytes;
 using testing::SampleHost;
+
+// What a second start says on standard error, for the scripts that read it.
+constexpr const char* kOtherInstanceLine =
+    "Another vexa runs for this host installation: nothing was done";
 
 class SecondInstanceEndToEndTest : public ::testing::Test {
  protected:
@@ -51,6 +58,16 @@ class SecondInstanceEndToEndTest : public ::testing::Test {
     return sample_->Run(program, std::move(args));
   }
   static std::string Vexa() { return SampleHost::Built("vexa"); }
+
+  // Runs vexa with args and the further variables of environment, its standard error kept in
+  // errors(): the exit status.
+  int RunVexaKeepingErrors(std::vector<std::string> args, SampleHost::Environment environment) {
+    std::vector<std::string> shell = {"-c", "exec \"$@\" 2>\"$VEXA_ERRORS\"", "sh", Vexa()};
+    shell.insert(shell.end(), args.begin(), args.end());
+    environment.emplace_back("VEXA_ERRORS", errors().string());
+    return sample_->Run("/bin/sh", std::move(shell), std::move(environment));
+  }
+  fs::path errors() const { return sample_->scratch() / "stderr"; }
 
   // Whether the front window's title becomes title within a few seconds.
   bool FrontBecomes(const std::string& title) {
@@ -83,12 +100,50 @@ TEST_F(SecondInstanceEndToEndTest, RestoresTheFirstInstancesMinimisedWindow) {
   std::string settings = ReadBytes(ini());
   auto written = fs::last_write_time(ini());
 
-  EXPECT_EQ(Run(Vexa(), {"3BRACKET"}), 5);
+  EXPECT_EQ(RunVexaKeepingErrors({"3BRACKET"}, {}), 5);
 
   EXPECT_TRUE(MainWindowShown());
   EXPECT_TRUE(FrontBecomes("Vexa")) << desktop_->FrontWindowTitle();
+  EXPECT_EQ(ReadBytes(errors()), std::string(kOtherInstanceLine) + "\n");
   EXPECT_EQ(ReadBytes(ini()), settings);
   EXPECT_EQ(fs::last_write_time(ini()), written);
+}
+
+// Without a display (a script's run, a service's) the second one can bring nothing to the
+// front: it only says why it did nothing, on standard error.
+TEST_F(SecondInstanceEndToEndTest, WithoutADisplayTheSecondOneSaysWhyItDidNothing) {
+  first_ = Start(Vexa(), {});
+  ASSERT_TRUE(first_);
+  ASSERT_TRUE(FrontBecomes("About Vexa")) << desktop_->FrontWindowTitle();
+  ASSERT_TRUE(SendKeys(*desktop_, "{ENTER}", true).ok());
+  ASSERT_TRUE(FrontBecomes("Vexa")) << desktop_->FrontWindowTitle();
+  std::string settings = ReadBytes(ini());
+  auto written = fs::last_write_time(ini());
+
+  EXPECT_EQ(RunVexaKeepingErrors({"3BRACKET"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}), 5);
+
+  EXPECT_EQ(ReadBytes(errors()), std::string(kOtherInstanceLine) + "\n");
+  EXPECT_EQ(ReadBytes(ini()), settings);
+  EXPECT_EQ(fs::last_write_time(ini()), written);
+}
+
+// The interactive start has no step to end at: a signal ends it as the system does, even
+// though the program keeps the requests to stop from its first moment for the other forms.
+TEST_F(SecondInstanceEndToEndTest, ASignalEndsTheInteractiveStartAsTheSystemDoes) {
+  first_ = Start(Vexa(), {});
+  ASSERT_TRUE(first_);
+  ASSERT_TRUE(FrontBecomes("About Vexa")) << desktop_->FrontWindowTitle();
+
+  ASSERT_EQ(kill(static_cast<pid_t>(first_->Id()), SIGTERM), 0);
+  std::optional<int> status;
+  const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+  while (!status && steady_clock::now() < deadline) {
+    auto waited = first_->WaitFor(std::chrono::milliseconds(100));
+    if (waited.ok()) status = waited.value();
+  }
+  ASSERT_TRUE(status.has_value()) << "vexa did not end on the signal";
+  first_.reset();
+  EXPECT_EQ(status, 128 + SIGTERM);
 }
 
 }  // namespace

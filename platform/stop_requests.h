@@ -10,10 +10,14 @@ namespace vexa::platform {
 class StopRequests {
  public:
   virtual ~StopRequests() = default;
-  // From now on until the program ends, a request to stop is kept for Requested instead of
-  // ending the program. Before this call such a request ends the program as the system does by
-  // default. Calling it again changes nothing.
+  // From now on until Release, a request to stop is kept for Requested instead of ending the
+  // program. Before this call such a request ends the program as the system does by default.
+  // Calling it again changes nothing.
   virtual void Watch() = 0;
+  // From now on a request to stop ends the program as the system does by default again, for
+  // what has no steps to end at (the interactive start's windows). A request that came before
+  // stays for Requested.
+  virtual void Release() = 0;
   // Whether a request to stop came since Watch. Cheap: may be asked as often as needed.
   virtual bool Requested() = 0;
 };

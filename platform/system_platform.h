@@ -8,6 +8,12 @@
 
 namespace vexa::platform {
 
+// The requests to stop of this process, one for the process as the signals and the console
+// events are the process's; View hands out the same. A program watches them first thing in
+// main, before it makes its SystemPlatform: making the services opens the display and the
+// sound, which takes a moment in which a request would otherwise end it where it stands.
+StopRequests& ProcessStopRequests();
+
 class SystemPlatform {
  public:
   SystemPlatform();

@@ -109,12 +109,14 @@ class FakeDisplay : public DisplayProbe {
 };
 
 // A request to stop comes when a test sets requested (directly or from one of the other fakes'
-// hooks, at the step it chooses).
+// hooks, at the step it chooses). Release only notes that it was called.
 class FakeStopRequests : public StopRequests {
  public:
   bool watching = false;
+  bool released = false;
   bool requested = false;
   void Watch() override { watching = true; }
+  void Release() override { released = true; }
   bool Requested() override { return watching && requested; }
 };
 

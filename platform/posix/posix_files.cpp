@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backup_name.h"
 #include "platform/posix/posix_errors.h"
 
 namespace vexa::platform::posix {
@@ -464,30 +465,39 @@ void SyncFolder(const std::string& folder) {
 // + the six characters mkstemp picks.
 std::string TemporaryPrefix(const std::string& name) { return "." + name.substr(0, 200) + "."; }
 
-bool IsTemporaryOf(std::string_view entry, const std::string& prefix) {
-  if (entry.size() != prefix.size() + 6 || !entry.starts_with(prefix)) return false;
-  return std::all_of(
-      entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
+// Whether entry is a temporary file of a write of file or of one of its backups: "." + the
+// name written (at most 200 bytes of it) + "." + six characters of mkstemp's.
+bool IsTemporaryOf(std::string_view entry, std::string_view file) {
+  if (entry.size() < 9 || entry.front() != '.' || entry[entry.size() - 7] != '.') return false;
+  const std::string_view picked = entry.substr(entry.size() - 6);
+  if (!std::all_of(picked.begin(), picked.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-      });
+      })) {
+    return false;
+  }
+  const std::string_view written = entry.substr(1, entry.size() - 8);
+  return written == file.substr(0, 200) || BackedUpFile(written) == file;
 }
 
-// How old a temporary file of a replacement must be before it counts as left behind.
+// How old a temporary file of a write must be before it counts as left behind.
 constexpr std::chrono::minutes kStaleAfter{5};
 
-// Removes what killed replacements of name left in folder: only files of this program's own
-// temporary-name pattern, plain files of this user, unchanged for kStaleAfter and not locked
-// (a replacement holds a lock on its temporary file while it writes it). Anything else stays.
+// Removes what killed writes left in folder beside name: the temporary files of a replacement
+// or a creation of the file, and those of its backups (a backup's name carries its time, so a
+// later write never has the same name; whichever is written next cleans up for all of them).
+// Only files of this program's own temporary-name pattern, plain files of this user, unchanged
+// for kStaleAfter and not locked (a write holds a lock on its temporary file while it writes
+// it). Anything else stays.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
   struct CloseDir {
     void operator()(DIR* d) const { closedir(d); }
   };
   std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
   if (!dir) return;
-  const std::string prefix = TemporaryPrefix(name);
+  const std::string_view file = BackedUpFile(name);
   const auto now = std::chrono::system_clock::now();
   while (const dirent* entry = readdir(dir.get())) {
-    if (!IsTemporaryOf(entry->d_name, prefix)) continue;
+    if (!IsTemporaryOf(entry->d_name, file)) continue;
     struct stat info;
     if (fstatat(dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;

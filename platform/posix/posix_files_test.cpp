@@ -53,6 +53,14 @@ class PosixFilesTest : public ::testing::Test {
 
   std::string CDrive(const std::string& relative) const { return "wine/drive_c/" + relative; }
 
+  // Sets the times of a file of the tree (a link itself, not its target) to minutes ago.
+  void Age(const std::string& relative, int minutes) const {
+    const auto then = std::chrono::system_clock::now() - std::chrono::minutes(minutes);
+    const timeval times[2] = {{std::chrono::system_clock::to_time_t(then), 0},
+                              {std::chrono::system_clock::to_time_t(then), 0}};
+    ASSERT_EQ(lutimes(tree_.Path(relative).c_str(), times), 0) << relative;
+  }
+
   vexa::testing::ScratchTree tree_;
   std::unique_ptr<FileSystem> files_;
 };
@@ -605,12 +613,6 @@ TEST_F(PosixFilesTest, CreateWholeMakesANewFileOnlyAndLeavesNothingElse) {
 // written (locked). Everything else stays.
 TEST_F(PosixFilesTest, ReplaceRemovesStaleTemporaryFilesOfItsOwnOnly) {
   const std::string folder = CDrive("Winner90/");
-  auto age = [&](const std::string& name, int minutes) {
-    const auto then = std::chrono::system_clock::now() - std::chrono::minutes(minutes);
-    const timeval times[2] = {{std::chrono::system_clock::to_time_t(then), 0},
-                              {std::chrono::system_clock::to_time_t(then), 0}};
-    ASSERT_EQ(lutimes(tree_.Path(folder + name).c_str(), times), 0);
-  };
   struct Case {
     const char* name;
     int minutes_old;
@@ -629,10 +631,10 @@ TEST_F(PosixFilesTest, ReplaceRemovesStaleTemporaryFilesOfItsOwnOnly) {
   };
   for (const Case& c : cases) {
     tree_.File(folder + c.name, "stale");
-    age(c.name, c.minutes_old);
+    Age(folder + c.name, c.minutes_old);
   }
   tree_.Link(folder + ".TPA.INI.link00", tree_.Path(folder + "TPA.INI"));  // never a link
-  age(".TPA.INI.link00", 60);
+  Age(folder + ".TPA.INI.link00", 60);
   int holder = open(tree_.Path(folder + ".TPA.INI.locked").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
@@ -646,6 +648,75 @@ TEST_F(PosixFilesTest, ReplaceRemovesStaleTemporaryFilesOfItsOwnOnly) {
   }
   EXPECT_EQ(names.count(".TPA.INI.link00"), 1u);
   EXPECT_EQ(tree_.Content(CDrive("Winner90/TPA.INI")), "[VEXA]\r\nLastUp=0\r\n");
+}
+
+// Files that killed writes beside the index may have left, and whether the next write removes
+// them.
+struct StaleCase {
+  const char* name;
+  int minutes_old;
+  bool removed;
+};
+const StaleCase kBesideTheIndex[] = {
+    {".INDICE.PRG.20240309-010203.bak.a1B2c3", 60, true},     // a killed backup's
+    {".INDICE.PRG.19991231-235959.bak.Zz9yX8", 6, true},      // another one's, just past the age
+    {".INDICE.PRG.q1W2e3", 60, true},                         // a killed replacement's
+    {".INDICE.PRG.20240309-010204.bak.q1w2e3", 1, false},     // a backup still being made
+    {".INDICE.PRG.20240309-010205.bak.locked", 60, false},    // being written (locked)
+    {"INDICE.PRG.20240309-010203.bak", 60, false},            // a backup itself
+    {"INDICE.PRG.20240309-010203.bak.a1b2c3", 60, false},     // not hidden
+    {".INDICE.PRG.20240309-010203.bak.a1b2c", 60, false},     // five characters
+    {".INDICE.PRG.2024039-010203.bak.a1b2c3", 60, false},     // not the time's digits
+    {".INDICE.PRG.20240309_010203.bak.a1b2c3", 60, false},    // not the time's pattern
+    {".INDICE.PRG.20240309-010203.old.a1b2c3", 60, false},    // not a backup's name
+    {".INDICE.PRG.X.20240309-010203.bak.a1b2c3", 60, false},  // the backup of another file
+    {".OTHER.PRG.20240309-010203.bak.a1b2c3", 60, false},     // another file's backup
+};
+
+// A killed vexa-index repair --write can leave the temporary file of its backup, whose name
+// carries the backup's time: no later backup has that name. Whichever is written next beside
+// the index, its replacement or a new backup, removes what killed writes of the index and of
+// its backups left, under the same conditions as above.
+TEST_F(PosixFilesTest, WritesBesideTheIndexRemoveStaleTemporaryFilesOfItsBackupsToo) {
+  const std::string folder = CDrive("Winner90/mod1/sorg/");
+  struct Write {
+    const char* what;
+    std::function<Status()> write;
+  };
+  const Write writes[] = {
+      {"the index replaced",
+       [&] { return files_->ReplaceWhole("C:\\Winner90\\mod1\\sorg\\INDICE.PRG", "repaired"); }},
+      {"a new backup",
+       [&] {
+         return files_->CreateWhole("C:\\Winner90\\mod1\\sorg\\INDICE.PRG.20240310-090000.bak",
+                                    "original");
+       }},
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.what);
+    for (const StaleCase& c : kBesideTheIndex) {
+      tree_.File(folder + c.name, "stale");
+      Age(folder + c.name, c.minutes_old);
+    }
+    tree_.Link(folder + ".INDICE.PRG.20240309-010203.bak.link00", "INDICE.PRG");  // never a link
+    Age(folder + ".INDICE.PRG.20240309-010203.bak.link00", 60);
+    int holder = open(tree_.Path(folder + ".INDICE.PRG.20240309-010205.bak.locked").c_str(),
+                      O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+    const Status written = w.write();
+    close(holder);
+    ASSERT_TRUE(written.ok()) << written.error().reason;
+
+    const std::set<std::string> names = tree_.Names(CDrive("Winner90/mod1/sorg"));
+    for (const StaleCase& c : kBesideTheIndex) {
+      EXPECT_EQ(names.count(c.name) == 0, c.removed) << c.name;
+    }
+    EXPECT_EQ(names.count(".INDICE.PRG.20240309-010203.bak.link00"), 1u);
+    std::filesystem::remove_all(tree_.Path(folder));
+    tree_.Folder(folder);
+  }
 }
 
 }  // namespace

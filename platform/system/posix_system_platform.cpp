@@ -46,9 +46,13 @@ struct SystemPlatform::Parts {
   posix::WineRegistry registry;
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<Volume> volume;
-  posix::PosixStopRequests stop;
   posix::PosixErrorOutput errors;
 };
+
+StopRequests& ProcessStopRequests() {
+  static posix::PosixStopRequests stop;
+  return stop;
+}
 
 SystemPlatform::SystemPlatform()
     : parts_(std::make_unique<Parts>(posix::WinePaths::FromEnvironment())) {}
@@ -56,10 +60,10 @@ SystemPlatform::SystemPlatform()
 SystemPlatform::~SystemPlatform() = default;
 
 Platform SystemPlatform::View() {
-  return Platform{*parts_->host_files, parts_->clock,    parts_->shown_messages,
-                  parts_->instance,    parts_->app,      parts_->processes,
-                  parts_->registry,    *parts_->desktop, *parts_->volume,
-                  parts_->display,     parts_->stop,     *parts_->native_files,
+  return Platform{*parts_->host_files, parts_->clock,         parts_->shown_messages,
+                  parts_->instance,    parts_->app,           parts_->processes,
+                  parts_->registry,    *parts_->desktop,      *parts_->volume,
+                  parts_->display,     ProcessStopRequests(), *parts_->native_files,
                   parts_->errors};
 }
 

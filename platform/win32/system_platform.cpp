@@ -39,18 +39,22 @@ struct SystemPlatform::Parts {
   std::unique_ptr<Desktop> desktop = win32::MakeWin32Desktop();
   std::unique_ptr<Volume> volume = win32::MakeWinmmVolume();
   Win32DisplayProbe display;
-  win32::Win32StopRequests stop;
   win32::Win32ErrorOutput errors;
 };
+
+StopRequests& ProcessStopRequests() {
+  static win32::Win32StopRequests stop;
+  return stop;
+}
 
 SystemPlatform::SystemPlatform() : parts_(std::make_unique<Parts>()) {}
 
 SystemPlatform::~SystemPlatform() = default;
 
 Platform SystemPlatform::View() {
-  return Platform{*parts_->files,  parts_->clock,     parts_->messages, parts_->instance,
-                  parts_->app,     parts_->processes, parts_->registry, *parts_->desktop,
-                  *parts_->volume, parts_->display,   parts_->stop,     *parts_->files,
+  return Platform{*parts_->files,  parts_->clock,     parts_->messages,      parts_->instance,
+                  parts_->app,     parts_->processes, parts_->registry,      *parts_->desktop,
+                  *parts_->volume, parts_->display,   ProcessStopRequests(), *parts_->files,
                   parts_->errors};
 }
 

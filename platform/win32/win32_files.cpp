@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ansi_text.h"
+#include "platform/backup_name.h"
 #include "platform/win32/win32_errors.h"
 
 namespace vexa::platform::win32 {
@@ -445,14 +446,47 @@ Result<std::pair<Handle, std::string>> CreateBeside(const std::string& path) {
   return WindowsError(ERROR_FILE_EXISTS, path);
 }
 
-// Removes the temporary files that a replacement of path left behind when it was killed
-// midway: those last written five minutes ago or earlier. A replacement still writing its file
-// holds it open without sharing, so it cannot be removed from under it.
+// Whether two names are one to Windows: equal but for letter case.
+bool SameName(std::string_view a, std::string_view b) {
+  return UpperAnsiText(a) == UpperAnsiText(b);
+}
+
+// Whether found, a name in the folder of file, is a temporary file of a write of file or of
+// one of its backups: "~" + the name written (at most 100 characters of it) + "." + the
+// hexadecimal digits of CreateBeside + ".tmp".
+bool IsTemporaryOf(std::string_view found, std::string_view file) {
+  constexpr std::string_view kEnd = ".tmp";
+  if (found.size() < 4 + kEnd.size() || found.front() != '~' ||
+      !SameName(found.substr(found.size() - kEnd.size()), kEnd)) {
+    return false;
+  }
+  const std::string_view stem = found.substr(1, found.size() - 1 - kEnd.size());
+  const std::size_t dot = stem.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == stem.size()) return false;
+  const std::string_view digits = stem.substr(dot + 1);
+  if (digits.size() > 16 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+      })) {
+    return false;
+  }
+  const std::string_view written = stem.substr(0, dot);
+  return SameName(written, file.substr(0, 100)) || SameName(BackedUpFile(written), file);
+}
+
+// Removes the temporary files that killed writes beside path left behind: those of a
+// replacement or a creation of the file, and those of its backups (a backup's name carries its
+// time, so a later write never has the same name; whichever is written next cleans up for all
+// of them). Only files of this program's own temporary-name pattern, plain files (no folder,
+// no link), last written five minutes ago or earlier; a write still going on holds its file
+// open without sharing, so it cannot be removed from under it.
 void RemoveStaleTemporaries(const std::string& path) {
-  const std::string stem = TemporaryStem(path);
   const std::string folder = path.substr(0, NameStart(path));
+  const std::string_view file = BackedUpFile(std::string_view(path).substr(NameStart(path)));
   WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA((stem + ".*.tmp").c_str(), &found);
+  // Wider than the names looked for (and matched against short names too): each one found is
+  // checked whole.
+  HANDLE search =
+      FindFirstFileA((folder + "~" + std::string(file.substr(0, 100)) + ".*.tmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   FILETIME now_time{};
   GetSystemTimeAsFileTime(&now_time);
@@ -460,8 +494,10 @@ void RemoveStaleTemporaries(const std::string& path) {
     return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
   };
   constexpr std::uint64_t kFiveMinutes = 5ull * 60 * 10'000'000;  // in 100 ns
+  constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
   do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    if ((found.dwFileAttributes & kNotPlain) != 0) continue;
+    if (!IsTemporaryOf(found.cFileName, file)) continue;
     if (ticks(now_time) - ticks(found.ftLastWriteTime) < kFiveMinutes) continue;
     DeleteFileA((folder + found.cFileName).c_str());
   } while (FindNextFileA(search, &found));

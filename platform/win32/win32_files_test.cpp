@@ -375,5 +375,90 @@ TEST_F(Win32FilesTest, RecordFileReadsWritesGrowsAndRefusesReadsPastTheEnd) {
   EXPECT_EQ((*again)->Size(), 12u);
 }
 
+// A file of a few bytes at path, last written minutes ago.
+void OldFile(const std::string& path, int minutes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(file, "stale", 5, &written, nullptr));
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER then{};
+  then.LowPart = now.dwLowDateTime;
+  then.HighPart = now.dwHighDateTime;
+  then.QuadPart -= static_cast<ULONGLONG>(minutes) * 60 * 10'000'000;  // in 100 ns
+  const FILETIME time{then.LowPart, then.HighPart};
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+  CloseHandle(file);
+}
+
+// Files that killed writes beside the index may have left, and whether the next write removes
+// them.
+struct StaleCase {
+  const char* name;
+  int minutes_old;
+  bool removed;
+};
+const StaleCase kBesideTheIndex[] = {
+    {"~INDICE.PRG.20240309-010203.bak.1a2b3c4d.tmp", 60, true},  // a killed backup's
+    {"~INDICE.PRG.19991231-235959.bak.ff.tmp", 6, true},         // just past the age
+    {"~indice.prg.20240309-010206.bak.9e.tmp", 60, true},        // letter case aside
+    {"~INDICE.PRG.5e2a9f00c.tmp", 60, true},                     // a killed replacement's
+    {"~INDICE.PRG.20240309-010204.bak.1a2b.tmp", 1, false},      // a backup still being made
+    {"~INDICE.PRG.20240309-010205.bak.beef.tmp", 60, false},     // held by its write
+    {"INDICE.PRG.20240309-010203.bak", 60, false},               // a backup itself
+    {"~INDICE.PRG.20240309-010203.bak.tmp", 60, false},          // no digits
+    {"~INDICE.PRG.20240309-010203.bak.1a2g.tmp", 60, false},     // not hexadecimal
+    {"~INDICE.PRG.2024039-010203.bak.1a2b.tmp", 60, false},      // not the time's digits
+    {"~INDICE.PRG.20240309-010203.old.1a2b.tmp", 60, false},     // not a backup's name
+    {"~INDICE.PRG.X.20240309-010203.bak.1a2b.tmp", 60, false},   // another file's backup
+    {"~OTHER.PRG.20240309-010203.bak.1a2b.tmp", 60, false},      // another file's backup
+    {"~INDICE.PRG.20240309-010203.bak.1a2b.tmpx", 60, false},    // not ".tmp"
+};
+
+// A killed vexa-index repair --write can leave the temporary file of its backup, whose name
+// carries the backup's time: no later backup has that name. Whichever is written next beside
+// the index, its replacement or a new backup, removes what killed writes of the index and of
+// its backups left: only the program's own temporary names, plain files, five minutes old or
+// more and not held open by a write still going on.
+TEST(Win32StaleTemporariesTest, WritesBesideTheIndexRemoveStaleTemporaryFilesOfItsBackupsToo) {
+  struct Write {
+    const char* what;
+    const char* name;
+    std::function<Status(FileSystem&, const std::string&)> write;
+  };
+  const Write writes[] = {
+      {"the index replaced", "INDICE.PRG",
+       [](FileSystem& files, const std::string& path) {
+         return files.ReplaceWhole(path, "repaired");
+       }},
+      {"a new backup", "INDICE.PRG.20240310-090000.bak",
+       [](FileSystem& files, const std::string& path) {
+         return files.CreateWhole(path, "original");
+       }},
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.what);
+    vexa::testing::ScratchFolder scratch;
+    for (const StaleCase& c : kBesideTheIndex) {
+      ASSERT_NO_FATAL_FAILURE(OldFile(scratch / c.name, c.minutes_old));
+    }
+    HANDLE held = CreateFileA((scratch / "~INDICE.PRG.20240309-010205.bak.beef.tmp").c_str(),
+                              GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    const Status written = w.write(*MakeWin32FileSystem(), scratch / w.name);
+    CloseHandle(held);
+    ASSERT_TRUE(written.ok()) << written.error().reason;
+
+    const std::vector<std::string> names = scratch.Names();
+    for (const StaleCase& c : kBesideTheIndex) {
+      EXPECT_EQ(std::count(names.begin(), names.end(), c.name) == 0, c.removed) << c.name;
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), w.name), 1) << w.name;
+  }
+}
+
 }  // namespace
 }  // namespace vexa::platform::win32

@@ -28,6 +28,11 @@ void Win32StopRequests::Watch() {
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
+void Win32StopRequests::Release() {
+  if (!watching.exchange(false)) return;
+  SetConsoleCtrlHandler(OnControl, FALSE);
+}
+
 bool Win32StopRequests::Requested() { return requested; }
 
 }  // namespace vexa::platform::win32

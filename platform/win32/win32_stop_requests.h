@@ -12,6 +12,8 @@ class Win32StopRequests : public StopRequests {
   // down, Windows ends the program once the handler returns, so the handler holds those for a
   // few seconds: time for the run to put back what it changed and end by itself.
   void Watch() override;
+  // Takes the console control handler away again.
+  void Release() override;
   bool Requested() override;
 };
 
