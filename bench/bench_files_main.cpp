@@ -43,9 +43,10 @@ int Update(FileSystem& files, const std::string& path, const std::string& name) 
   if (!file) return Fail(path, file.error());
   auto change = vexa::PlaceRecord(**file, name, record);
   if (!change) return Fail(path, change.error());
+  // As an import writes it: through the redo record beside the index, flushed.
   if (change->edit) {
-    if (auto written = vexa::ApplyEdit(**file, *change->edit); !written) {
-      return Fail(path, written.error());
+    if (auto failure = vexa::CommitEdit(files, path, **file, *change->edit)) {
+      return Fail(path, failure->error);
     }
   }
   if (auto closed = (*file)->Close(); !closed) return Fail(path, closed.error());
