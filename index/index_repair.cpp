@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "index/index_record.h"
 #include "index/program_index.h"
@@ -56,6 +57,83 @@ std::vector<std::size_t> LongestIncreasing(const std::vector<std::uint64_t>& seq
   return run;
 }
 
+// Record positions (from 0) in the import's name order, file order within one name.
+std::vector<std::uint32_t> ByName(const std::vector<std::string>& keys) {
+  std::vector<std::uint32_t> by_name(keys.size());
+  for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<std::uint32_t>(i);
+  std::sort(by_name.begin(), by_name.end(), [&keys](std::uint32_t a, std::uint32_t b) {
+    if (IndexKeyLess(keys[a], keys[b])) return true;
+    if (IndexKeyLess(keys[b], keys[a])) return false;
+    return a < b;
+  });
+  return by_name;
+}
+
+// Of the records holding one name (positions by_name[first] to by_name[end - 1]), the one kept:
+// the newest by its date, the later in the file on a tie; a date that does not read is older
+// than any that does.
+std::uint32_t Newest(std::string_view content, const std::vector<std::uint32_t>& by_name,
+                     std::size_t first, std::size_t end) {
+  std::uint32_t best = by_name[first];
+  int best_date = -1;
+  for (std::size_t i = first; i < end; ++i) {
+    const RecordView record = RecordAt(content, by_name[i]);
+    const int date = EntryDateOrder(std::string_view(record.data() + index_field::kDateOffset,
+                                                     index_field::kDateSize))
+                         .value_or(-1);
+    if (date >= best_date) {
+      best = by_name[i];
+      best_date = date;
+    }
+  }
+  return best;
+}
+
+// One record a name (Newest), in name order; each name held by more than one record goes into
+// merged.
+std::vector<std::uint32_t> KeepNewestOfEachName(std::string_view content,
+                                                const std::vector<std::string>& keys,
+                                                std::vector<MergedName>& merged) {
+  const std::vector<std::uint32_t> by_name = ByName(keys);
+  std::vector<std::uint32_t> kept;
+  for (std::size_t first = 0, end = 0; first < by_name.size(); first = end) {
+    end = first + 1;
+    while (end < by_name.size() && keys[by_name[end]] == keys[by_name[first]]) ++end;
+    const std::uint32_t best = Newest(content, by_name, first, end);
+    kept.push_back(best);
+    if (end - first == 1) continue;
+    MergedName name;
+    name.key = keys[best];
+    for (std::size_t i = first; i < end; ++i) name.numbers.push_back(by_name[i] + 1ULL);
+    name.kept = best + 1ULL;
+    name.kept_date = std::string(
+        content.substr(best * kIndexRecordSize + index_field::kDateOffset, index_field::kDateSize));
+    merged.push_back(std::move(name));
+  }
+  return kept;
+}
+
+// The records kept (positions in name order) that change places: those outside a longest run
+// already in name order, in file order.
+std::vector<RepairedRecord> MovedRecords(const std::vector<std::uint32_t>& kept,
+                                         const std::vector<std::string>& keys) {
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> in_file;  // position, place
+  in_file.reserve(kept.size());
+  for (std::size_t place = 0; place < kept.size(); ++place)
+    in_file.emplace_back(kept[place], place);
+  std::sort(in_file.begin(), in_file.end());
+  std::vector<std::uint64_t> places;
+  places.reserve(in_file.size());
+  for (const auto& entry : in_file) places.push_back(entry.second);
+  std::vector<bool> stays(in_file.size(), false);
+  for (std::size_t i : LongestIncreasing(places)) stays[i] = true;
+  std::vector<RepairedRecord> moved;
+  for (std::size_t i = 0; i < in_file.size(); ++i) {
+    if (!stays[i]) moved.push_back({in_file[i].first + 1ULL, keys[in_file[i].first]});
+  }
+  return moved;
+}
+
 // The local date and time, read so that both belong to the same day.
 std::pair<platform::LocalDate, int> LocalNow(platform::Clock& clock) {
   platform::LocalDate date = clock.Today();
@@ -77,6 +155,47 @@ std::string Digits(int value, int width) {
   return text;
 }
 
+// Opens the index file at path and takes its lock (as an import does: no import is inside its
+// update while the repair reads and replaces the file), finishes an update that was cut (so
+// that the repair never keeps a record made of two), and reads it whole. Only a file that is
+// there is repaired: the open for writing would make a missing one (and a folder, a FIFO or a
+// device is refused here as for reading). On a failure the file is closed.
+std::optional<RepairFailure> ReadLocked(platform::FileSystem& files, std::string_view path,
+                                        Finished& finished,
+                                        std::unique_ptr<platform::RecordFile>& file,
+                                        std::string& content) {
+  using Step = RepairFailure::Step;
+  if (auto probe = files.OpenInput(path); !probe.ok())
+    return RepairFailure{Step::kOpen, probe.error()};
+  auto opened = files.OpenRecordFile(path);
+  if (!opened.ok()) return RepairFailure{Step::kOpen, opened.error()};
+  file = std::move(opened.value());
+  auto fail = [&file](Step step, Error error) {
+    (void)file->Close();
+    return RepairFailure{step, std::move(error)};
+  };
+  if (Status locked = file->LockExclusive(kIndexLockWait); !locked.ok()) {
+    return fail(Step::kLock, locked.error());
+  }
+  Result<Finished> done = FinishPendingUpdate(files, path, *file);
+  if (!done.ok()) return fail(Step::kFinish, done.error());
+  finished = *done;
+  const std::uint64_t size = file->Size();
+  if (size / kIndexRecordSize > kMaxIndexRecords) {
+    return fail(Step::kTooLong, Error{ErrorKind::kInvalid,
+                                      "it holds more than " + std::to_string(kMaxIndexRecords) +
+                                          " records, more than an index holds"});
+  }
+  content.assign(static_cast<std::size_t>(size), '\0');
+  for (std::size_t at = 0; at < content.size(); at += kReadBlock) {
+    const std::size_t length = std::min(kReadBlock, content.size() - at);
+    if (Status read = file->Read(at, std::span<char>(content.data() + at, length)); !read.ok()) {
+      return fail(Step::kRead, read.error());
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> EntryDateOrder(std::string_view date) {
@@ -96,65 +215,11 @@ RepairPlan PlanIndexRepair(std::string_view content) {
   RepairPlan plan;
   plan.records = content.size() / kIndexRecordSize;
   plan.cut_bytes = content.size() % kIndexRecordSize;
-
   std::vector<std::string> keys;
   keys.reserve(static_cast<std::size_t>(plan.records));
   for (std::uint64_t i = 0; i < plan.records; ++i) keys.push_back(RecordKey(RecordAt(content, i)));
-  // Record positions (from 0) in the import's name order, file order within one name.
-  std::vector<std::uint32_t> by_name(keys.size());
-  for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<std::uint32_t>(i);
-  std::sort(by_name.begin(), by_name.end(), [&keys](std::uint32_t a, std::uint32_t b) {
-    if (IndexKeyLess(keys[a], keys[b])) return true;
-    if (IndexKeyLess(keys[b], keys[a])) return false;
-    return a < b;
-  });
-
-  // One record a name: the newest by its date, the later in the file on a tie; a date that does
-  // not read is older than any that does.
-  std::vector<std::uint32_t> kept;  // in name order
-  for (std::size_t first = 0, end = 0; first < by_name.size(); first = end) {
-    end = first + 1;
-    while (end < by_name.size() && keys[by_name[end]] == keys[by_name[first]]) ++end;
-    std::uint32_t best = by_name[first];
-    int best_date = -1;
-    for (std::size_t i = first; i < end; ++i) {
-      const RecordView record = RecordAt(content, by_name[i]);
-      const int date = EntryDateOrder(std::string_view(record.data() + index_field::kDateOffset,
-                                                       index_field::kDateSize))
-                           .value_or(-1);
-      if (date >= best_date) {
-        best = by_name[i];
-        best_date = date;
-      }
-    }
-    kept.push_back(best);
-    if (end - first > 1) {
-      MergedName merged;
-      merged.key = keys[best];
-      for (std::size_t i = first; i < end; ++i) merged.numbers.push_back(by_name[i] + 1ULL);
-      merged.kept = best + 1ULL;
-      merged.kept_date = std::string(content.substr(
-          best * kIndexRecordSize + index_field::kDateOffset, index_field::kDateSize));
-      plan.merged.push_back(std::move(merged));
-    }
-  }
-
-  // The records kept, in file order, with their places in name order: those outside a longest
-  // run already in name order are the ones that move.
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> in_file;  // position, place
-  in_file.reserve(kept.size());
-  for (std::size_t place = 0; place < kept.size(); ++place)
-    in_file.emplace_back(kept[place], place);
-  std::sort(in_file.begin(), in_file.end());
-  std::vector<std::uint64_t> places;
-  places.reserve(in_file.size());
-  for (const auto& entry : in_file) places.push_back(entry.second);
-  std::vector<bool> stays(in_file.size(), false);
-  for (std::size_t i : LongestIncreasing(places)) stays[i] = true;
-  for (std::size_t i = 0; i < in_file.size(); ++i) {
-    if (!stays[i]) plan.moved.push_back({in_file[i].first + 1ULL, keys[in_file[i].first]});
-  }
-
+  const std::vector<std::uint32_t> kept = KeepNewestOfEachName(content, keys, plan.merged);
+  plan.moved = MovedRecords(kept, keys);
   plan.repaired.reserve(kept.size() * kIndexRecordSize);
   for (std::uint32_t position : kept) {
     plan.repaired.append(content.substr(position * kIndexRecordSize, kIndexRecordSize));
@@ -175,62 +240,28 @@ std::string IndexBackupPath(std::string_view path, const platform::LocalDate& da
 RepairRun WriteIndexRepair(platform::FileSystem& files, std::string_view path,
                            platform::Clock& clock) {
   RepairRun run;
-  auto fail = [&run](RepairFailure::Step step, Error error) {
-    run.failure = RepairFailure{step, std::move(error)};
-    return std::move(run);
-  };
-  // Only a file that is there is repaired: the open for writing would make a missing one (and a
-  // folder, a FIFO or a device is refused here as for reading).
-  if (auto probe = files.OpenInput(path); !probe.ok()) {
-    return fail(RepairFailure::Step::kOpen, probe.error());
-  }
-  auto opened = files.OpenRecordFile(path);
-  if (!opened.ok()) return fail(RepairFailure::Step::kOpen, opened.error());
-  platform::RecordFile& file = **opened;
-  // As an import: no import is inside its update while the repair reads and replaces the file.
-  if (Status locked = file.LockExclusive(kIndexLockWait); !locked.ok()) {
-    (void)file.Close();
-    return fail(RepairFailure::Step::kLock, locked.error());
-  }
-  // An update that was cut is finished first, so that the repair never keeps a record made of
-  // two.
-  Result<Finished> finished = FinishPendingUpdate(files, path, file);
-  if (!finished.ok()) {
-    (void)file.Close();
-    return fail(RepairFailure::Step::kFinish, finished.error());
-  }
-  run.finished = *finished;
-  const std::uint64_t size = file.Size();
-  if (size / kIndexRecordSize > kMaxIndexRecords) {
-    (void)file.Close();
-    return fail(
-        RepairFailure::Step::kTooLong,
-        Error{ErrorKind::kInvalid, "it holds more than " + std::to_string(kMaxIndexRecords) +
-                                       " records, more than an index holds"});
-  }
-  std::string content(static_cast<std::size_t>(size), '\0');
-  for (std::size_t at = 0; at < content.size(); at += kReadBlock) {
-    const std::size_t length = std::min(kReadBlock, content.size() - at);
-    if (Status read = file.Read(at, std::span<char>(content.data() + at, length)); !read.ok()) {
-      (void)file.Close();
-      return fail(RepairFailure::Step::kRead, read.error());
-    }
+  std::unique_ptr<platform::RecordFile> file;
+  std::string content;
+  if (std::optional<RepairFailure> failure = ReadLocked(files, path, run.finished, file, content)) {
+    run.failure = std::move(failure);
+    return run;
   }
   run.plan = PlanIndexRepair(content);
   if (!run.plan.NeedsRepair()) {
-    (void)file.Close();  // only read: nothing to lose
+    (void)file->Close();  // only read: nothing to lose
     return run;
   }
   // The original bytes are safe on the disk, beside the file, before the file changes.
   const auto [date, seconds] = LocalNow(clock);
   const std::string backup = IndexBackupPath(path, date, seconds);
   if (Status made = files.CreateWhole(backup, content); !made.ok()) {
-    (void)file.Close();
-    return fail(RepairFailure::Step::kBackup, made.error());
+    (void)file->Close();
+    run.failure = RepairFailure{RepairFailure::Step::kBackup, made.error()};
+    return run;
   }
   run.backup_path = backup;
-  if (Status replaced = file.ReplaceAndClose(run.plan.repaired); !replaced.ok()) {
-    return fail(RepairFailure::Step::kReplace, replaced.error());
+  if (Status replaced = file->ReplaceAndClose(run.plan.repaired); !replaced.ok()) {
+    run.failure = RepairFailure{RepairFailure::Step::kReplace, replaced.error()};
   }
   return run;
 }
