@@ -179,17 +179,9 @@ TEST(UpdateProgramIndexBatchTest, AnyInterruptionLeavesTheOldOrTheNewIndexAtTheN
   for (const char* id : {"D", "E1100A", "E1150", "B", "E1200A", "E1150", "Z", "E1299Z"}) {
     programs.push_back({id, {}});
   }
-  const int torn = vexa::testing::ExpectOldOrNewAfterEveryInterruption(
-      IndexPath,
-      [&](platform::fake::FakeFileSystem& files) {
-        files.AddDirectory("C:\\Winner90\\mod1\\sorg");
-        files.Put(IndexPath, stored);
-      },
-      [&](platform::FileSystem& files) {
-        platform::fake::EventLog log;
-        platform::fake::FakeMessageBoxes messages(log);
-        return UpdateProgramIndex(files, messages, {2024, 3, 9}, programs) ==
-               IndexOutcome::kUpdated;
+  const int torn = vexa::testing::ExpectOldOrNewAfterEveryInterruptionOfAnImport(
+      stored, [&](platform::FileSystem& files, platform::MessageBoxes& messages) {
+        return UpdateProgramIndex(files, messages, {2024, 3, 9}, programs);
       });
   EXPECT_GT(torn, 0);
 }

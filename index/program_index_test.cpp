@@ -205,17 +205,9 @@ TEST(UpdateProgramIndexTest, AnyInterruptionLeavesTheOldOrTheNewIndexAtTheNextSt
   for (int i = 0; i < 200; ++i) old += OldRecord("B" + std::to_string(1000 + i));
   HeaderInfo header;
   header.Description = "NEW";
-  const int torn = vexa::testing::ExpectOldOrNewAfterEveryInterruption(
-      IndexPath,
-      [&](platform::fake::FakeFileSystem& files) {
-        files.AddDirectory("C:\\Winner90\\mod1\\sorg");
-        files.Put(IndexPath, old);
-      },
-      [&](platform::FileSystem& files) {
-        platform::fake::EventLog log;
-        platform::fake::FakeMessageBoxes messages(log);
-        return UpdateProgramIndex(files, messages, {2024, 3, 9}, "A050", header) ==
-               IndexOutcome::kUpdated;
+  const int torn = vexa::testing::ExpectOldOrNewAfterEveryInterruptionOfAnImport(
+      old, [&](platform::FileSystem& files, platform::MessageBoxes& messages) {
+        return UpdateProgramIndex(files, messages, {2024, 3, 9}, "A050", header);
       });
   EXPECT_GT(torn, 0);  // the tears did leave records made of two until the next start
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "index/index_redo.h"
+#include "index/program_index.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
 
@@ -92,6 +93,25 @@ inline int ExpectOldOrNewAfterEveryInterruption(std::string_view index_path,
     }
   }
   return torn;
+}
+
+// The same for an import's update of the host's index (IndexPath), holding stored before:
+// import runs the update over the files given, reporting to the messages given.
+using ImportUpdate =
+    std::function<IndexOutcome(platform::FileSystem& files, platform::MessageBoxes& messages)>;
+inline int ExpectOldOrNewAfterEveryInterruptionOfAnImport(const std::string& stored,
+                                                          const ImportUpdate& import) {
+  return ExpectOldOrNewAfterEveryInterruption(
+      IndexPath,
+      [&](platform::fake::FakeFileSystem& files) {
+        files.AddDirectory("C:\\Winner90\\mod1\\sorg");
+        files.Put(IndexPath, stored);
+      },
+      [&](platform::FileSystem& files) {
+        platform::fake::EventLog log;
+        platform::fake::FakeMessageBoxes messages(log);
+        return import(files, messages) == IndexOutcome::kUpdated;
+      });
 }
 
 }  // namespace vexa::testing
