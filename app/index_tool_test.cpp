@@ -1,4 +1,4 @@
-#include "index/index_tool.h"
+#include "app/index_tool.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
