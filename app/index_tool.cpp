@@ -384,7 +384,7 @@ bool ReportDuplicates(CheckFindings& findings, std::ostream& out) {
     end = first + 1;
     while (end < keyed.size() && keyed[end].Key() == keyed[first].Key()) ++end;
     if (end - first < 2) continue;
-    if (names++ == kShownDuplicateNames) continue;  // counted, not shown
+    if (++names > kShownDuplicateNames) continue;  // counted, not shown
     out << (names == 1 ? "Duplicates:" : "           ") << " \"" << Shown(keyed[first].Key())
         << "\" in records";
     const std::size_t shown = std::min(end - first, kShownDuplicateNumbers);
