@@ -364,40 +364,44 @@ int ShowRepair(const IndexSource& source, const std::string& file_argument, std:
   return kToolFault;
 }
 
+// Why a repair with writing failed, on err, and the exit status of it.
+int ReportRepairFailure(const IndexSource& source, const RepairRun& run, std::ostream& err) {
+  using Step = RepairFailure::Step;
+  const std::string& reason = run.failure->error.reason;
+  switch (run.failure->step) {
+    case Step::kOpen:
+      err << "vexa-index: cannot open " << source.path << ": " << reason << '\n';
+      return kToolUsage;
+    case Step::kRead:
+      err << "vexa-index: cannot read " << source.path << ": " << reason << '\n';
+      return kToolUsage;
+    case Step::kTooLong:
+      err << "vexa-index: " << source.path << ": " << reason << "; it is not repaired\n";
+      return kToolUsage;
+    case Step::kLock:
+      err << "vexa-index: cannot lock " << source.path << ": " << reason
+          << "; nothing was changed\n";
+      return kToolWriteFailed;
+    case Step::kFinish:
+      err << "vexa-index: cannot finish the update that was cut of " << source.path << ": "
+          << reason << "; it stays in " << RedoPath(source.path) << '\n';
+      return kToolWriteFailed;
+    case Step::kBackup:
+      err << "vexa-index: cannot make the backup of " << source.path << ": " << reason
+          << "; nothing was changed\n";
+      return kToolWriteFailed;
+    case Step::kReplace:
+      err << "vexa-index: cannot write " << source.path << ": " << reason
+          << "; the index is as it was, and its backup " << run.backup_path << " stays\n";
+      return kToolWriteFailed;
+  }
+  return kToolWriteFailed;
+}
+
 int WriteRepair(const IndexSource& source, platform::Clock& clock, std::ostream& out,
                 std::ostream& err) {
   const RepairRun run = WriteIndexRepair(source.files, source.path, clock);
-  if (run.failure) {
-    using Step = RepairFailure::Step;
-    const std::string& reason = run.failure->error.reason;
-    switch (run.failure->step) {
-      case Step::kOpen:
-        err << "vexa-index: cannot open " << source.path << ": " << reason << '\n';
-        return kToolUsage;
-      case Step::kRead:
-        err << "vexa-index: cannot read " << source.path << ": " << reason << '\n';
-        return kToolUsage;
-      case Step::kTooLong:
-        err << "vexa-index: " << source.path << ": " << reason << "; it is not repaired\n";
-        return kToolUsage;
-      case Step::kLock:
-        err << "vexa-index: cannot lock " << source.path << ": " << reason
-            << "; nothing was changed\n";
-        return kToolWriteFailed;
-      case Step::kFinish:
-        err << "vexa-index: cannot finish the update that was cut of " << source.path << ": "
-            << reason << "; it stays in " << RedoPath(source.path) << '\n';
-        return kToolWriteFailed;
-      case Step::kBackup:
-        err << "vexa-index: cannot make the backup of " << source.path << ": " << reason
-            << "; nothing was changed\n";
-        return kToolWriteFailed;
-      case Step::kReplace:
-        err << "vexa-index: cannot write " << source.path << ": " << reason
-            << "; the index is as it was, and its backup " << run.backup_path << " stays\n";
-        return kToolWriteFailed;
-    }
-  }
+  if (run.failure) return ReportRepairFailure(source, run, err);
   PrintIndexLine(source.path, run.plan, out);
   if (run.finished == Finished::kFinished) {
     out << "Finished: an update that was cut (" << RedoPath(source.path) << ")\n";
