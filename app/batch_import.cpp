@@ -180,11 +180,12 @@ BatchEnd ImportScanned(Context& ctx, std::vector<BatchProgram>& programs) {
 ExitStatus BatchStatus(const std::vector<BatchProgram>& programs, const BatchEnd& end) {
   if (*end.index == IndexOutcome::kIoError) return kExitIndexIoError;
   const EditorResult& edited = *end.edited;
-  if (!edited.settings_written) return kExitSettingsNotWritten;
-  if (*end.index == IndexOutcome::kDamaged) return kExitIndexDamaged;
-  if (edited.outcome == EditorOutcome::kStopped) return kExitStopped;
-  if (std::any_of(programs.begin(), programs.end(), LeftOut)) return kExitSomeNotImported;
-  return edited.outcome == EditorOutcome::kAllSaved ? kExitOk : kExitEditorIncomplete;
+  return MostSeriousImportStatus(
+      {edited.settings_written ? kExitOk : kExitSettingsNotWritten,
+       *end.index == IndexOutcome::kDamaged ? kExitIndexDamaged : kExitOk,
+       edited.outcome == EditorOutcome::kStopped ? kExitStopped : kExitOk,
+       std::any_of(programs.begin(), programs.end(), LeftOut) ? kExitSomeNotImported : kExitOk,
+       edited.outcome == EditorOutcome::kAllSaved ? kExitOk : kExitEditorIncomplete});
 }
 
 }  // namespace

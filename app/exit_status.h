@@ -1,6 +1,9 @@
 #pragma once
 // The program's exit statuses. Documented in the README; scripts rely on them.
 
+#include <array>
+#include <initializer_list>
+
 namespace vexa {
 
 enum ExitStatus : int {
@@ -29,5 +32,18 @@ enum ExitStatus : int {
   // names were refused; each is reported) and imported the others.
   kExitSomeNotImported = 10,
 };
+
+// The outcomes that can meet in one import once its index update was made, the most serious
+// first: the host's own settings not as they must be, then the damaged index, then a stop, then
+// the programs a batch left out, then the editor run. The one-program import and the batch both
+// end with the first of these that their run met.
+inline constexpr std::array<ExitStatus, 5> kImportStatusPrecedence = {
+    kExitSettingsNotWritten, kExitIndexDamaged, kExitStopped, kExitSomeNotImported,
+    kExitEditorIncomplete};
+
+// The status of highest precedence (kImportStatusPrecedence) among those met; kExitOk when none
+// of them is. Statuses outside the table (kExitOk among them) count as none, so that a caller
+// can pass kExitOk for an outcome that did not happen.
+ExitStatus MostSeriousImportStatus(std::initializer_list<ExitStatus> met);
 
 }  // namespace vexa

@@ -81,11 +81,11 @@ ExitStatus RunImport(Context& ctx, std::string_view command_text) {
   if (index == IndexOutcome::kIoError) return kExitIndexIoError;
 
   const EditorResult edited = RunEditor(ctx, ProgramQueue);
-  // The most serious first: the host's own settings not as they must be, then the index.
-  if (!edited.settings_written) return kExitSettingsNotWritten;
-  if (index == IndexOutcome::kDamaged) return kExitIndexDamaged;
-  if (edited.outcome == EditorOutcome::kStopped) return kExitStopped;
-  return edited.outcome == EditorOutcome::kAllSaved ? kExitOk : kExitEditorIncomplete;
+  return MostSeriousImportStatus(
+      {edited.settings_written ? kExitOk : kExitSettingsNotWritten,
+       index == IndexOutcome::kDamaged ? kExitIndexDamaged : kExitOk,
+       edited.outcome == EditorOutcome::kStopped ? kExitStopped : kExitOk,
+       edited.outcome == EditorOutcome::kAllSaved ? kExitOk : kExitEditorIncomplete});
 }
 
 }  // namespace vexa

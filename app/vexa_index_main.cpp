@@ -1,10 +1,10 @@
-// vexa-index: the read-only companion command for the program index (see index/index_tool.h).
+// vexa-index: the read-only companion command for the program index (see app/index_tool.h).
 
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "index/index_tool.h"
+#include "app/index_tool.h"
 #include "platform/system_files.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "index/index_tool.h"
+#include "app/index_tool.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@ namespace {
 using platform::fake::FakeFileSystem;
 using platform::fake::FakePlatform;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string StoredRecord(const std::string& name, const std::string& description = "") {
   IndexRecord record;
@@ -171,6 +172,24 @@ TEST(IndexToolTest, CheckReportsLengthOrderAndDuplicates) {
     const ToolRun run = tool.Run({"check", "idx"});
     EXPECT_EQ(run.status, cc.status);
     for (const std::string& line : cc.lines) EXPECT_THAT(run.out, HasSubstr(line + "\n"));
+  }
+}
+
+TEST(IndexToolTest, CheckShowsTwentyNamesHeldTwiceAndCountsTheRest) {
+  std::string content;
+  for (int i = 0; i < 23; ++i) {
+    const std::string name = (i < 10 ? "N0" : "N") + std::to_string(i);
+    content += StoredRecord(name) + StoredRecord(name);
+  }
+  Tool tool;
+  tool.native.Put("idx", content);
+  const ToolRun run = tool.Run({"check", "idx"});
+  EXPECT_EQ(run.status, kToolFault);
+  EXPECT_THAT(run.out, HasSubstr("Duplicates: \"N00\" in records 1, 2\n"));
+  EXPECT_THAT(run.out, HasSubstr("            \"N19\" in records 39, 40\n"
+                                 "            ... (23 names in all)\n"));
+  for (const char* unshown : {"\"N20\"", "\"N21\"", "\"N22\""}) {
+    EXPECT_THAT(run.out, Not(HasSubstr(unshown)));
   }
 }
 

@@ -1,16 +1,15 @@
-#include "index/index_tool.h"
+#include "app/index_tool.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
 
 #include "base/ansi_text.h"
 #include "base/trim.h"
+#include "index/index_check.h"
 #include "index/index_record.h"
 #include "index/index_redo.h"
 #include "index/index_repair.h"
@@ -23,12 +22,8 @@ namespace {
 
 using platform::FileSystem;
 using platform::InputFile;
-using RecordView = std::span<const char, kIndexRecordSize>;
 using Args = std::span<const std::string>;
 
-constexpr std::size_t kRecordsPerBlock = 800;  // about 64 KiB per read
-// The most records list and check read; check keeps 20 bytes a record for the duplicates.
-constexpr std::uint64_t kMaxRecords = kMaxIndexRecords;
 // What check shows of the duplicate names: this many names, this many record numbers a name.
 constexpr std::size_t kShownDuplicateNames = 20;
 constexpr std::size_t kShownDuplicateNumbers = 10;
@@ -54,49 +49,7 @@ std::string RepairCommand(std::string_view options, const std::string& file_argu
   return command;
 }
 
-// ---- reading an index file as a stream of records --------------------------------------
-
-struct GridSummary {
-  std::uint64_t records = 0;
-  std::uint64_t extra_bytes = 0;  // bytes after the last whole record
-  bool over_limit = false;        // kMaxRecords were read and the file goes on: not read further
-};
-
-using RecordVisitor = std::function<void(std::uint64_t number, RecordView record)>;
-
-// Hands every whole record to visit, reading the file in large blocks with constant memory, up
-// to kMaxRecords records.
-Result<GridSummary> ForEachRecord(InputFile& in, const RecordVisitor& visit) {
-  std::vector<char> block(kIndexRecordSize * kRecordsPerBlock);
-  IndexRecordBytes pending{};
-  std::size_t filled = 0;
-  GridSummary summary;
-  for (;;) {
-    Result<std::size_t> got = in.Read(block);
-    if (!got) return got.error();
-    if (*got == 0) break;
-    if (summary.records == kMaxRecords) {
-      summary.over_limit = true;
-      return summary;
-    }
-    for (std::size_t i = 0; i < *got;) {
-      const std::size_t take = std::min(kIndexRecordSize - filled, *got - i);
-      std::copy_n(block.data() + i, take, pending.data() + filled);
-      filled += take;
-      i += take;
-      if (filled == kIndexRecordSize) {
-        visit(++summary.records, pending);
-        filled = 0;
-        if (summary.records == kMaxRecords && i < *got) {
-          summary.over_limit = true;
-          return summary;
-        }
-      }
-    }
-  }
-  summary.extra_bytes = filled;
-  return summary;
-}
+// ---- the index chosen, opened and read (index/index_check.h) ---------------------------
 
 struct IndexSource {
   std::string path;  // as shown in messages
@@ -109,72 +62,16 @@ IndexSource ChooseIndex(Args args, FileSystem& host_files, FileSystem& native_fi
   return {std::string(IndexPath), host_files};
 }
 
-// The index as an update that was cut leaves it once it is finished: the file's bytes with the
-// edit's over them, up to the edit's new size. Reads the file in step with what it gives.
-class EditedInput : public InputFile {
- public:
-  EditedInput(std::unique_ptr<InputFile> in, IndexEdit edit)
-      : in_(std::move(in)), edit_(std::move(edit)) {}
-
-  Result<std::size_t> Read(std::span<char> out) override {
-    const std::uint64_t edit_end = edit_.offset() + edit_.bytes().size();
-    const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), edit_.new_size() - position_));
-    if (want == 0) return std::size_t{0};
-    std::size_t got = 0;
-    if (!in_done_) {
-      Result<std::size_t> read = in_->Read(out.first(want));
-      if (!read.ok()) return read.error();
-      got = *read;
-      in_done_ = got == 0;
-    }
-    if (got == 0) {
-      // Past the file's end only the edit's own bytes follow.
-      if (position_ < edit_.offset()) return std::size_t{0};
-      got = want;
-    }
-    const std::uint64_t begin = std::max(position_, edit_.offset());
-    const std::uint64_t end = std::min(position_ + got, edit_end);
-    if (begin < end) {
-      std::copy_n(edit_.bytes().data() + static_cast<std::size_t>(begin - edit_.offset()),
-                  static_cast<std::size_t>(end - begin),
-                  out.data() + static_cast<std::size_t>(begin - position_));
-    }
-    position_ += got;
-    return got;
-  }
-
- private:
-  std::unique_ptr<InputFile> in_;
-  IndexEdit edit_;
-  std::uint64_t position_ = 0;
-  bool in_done_ = false;
-};
-
-// An opened index and what was found beside it of an update that was cut.
-struct OpenedIndex {
-  std::unique_ptr<InputFile> in;  // the index as the update leaves it when it was cut whole
-  PendingUpdate::Kind pending = PendingUpdate::Kind::kNone;
-};
-
 // Opens the chosen index for reading; reports a failure on err (in is then null).
 OpenedIndex OpenIndex(const IndexSource& source, std::ostream& err) {
-  auto opened = source.files.OpenInput(source.path);
-  if (!opened.ok()) {
-    err << "vexa-index: cannot open " << source.path << ": " << opened.error().reason << '\n';
-    return {};
-  }
-  Result<PendingUpdate> pending = ReadPendingUpdate(source.files, source.path);
-  if (!pending.ok()) {
-    err << "vexa-index: cannot read " << RedoPath(source.path) << ": " << pending.error().reason
+  OpenedIndex index = OpenIndexToLook(source.files, source.path);
+  if (index.failure == OpenedIndex::Failure::kOpen) {
+    err << "vexa-index: cannot open " << source.path << ": " << index.error.reason << '\n';
+  } else if (index.failure == OpenedIndex::Failure::kReadRedo) {
+    err << "vexa-index: cannot read " << RedoPath(source.path) << ": " << index.error.reason
         << '\n';
-    return {};
   }
-  if (pending->kind != PendingUpdate::Kind::kComplete) {
-    return {std::move(opened.value()), pending->kind};
-  }
-  return {std::make_unique<EditedInput>(std::move(opened.value()), std::move(*pending->edit)),
-          pending->kind};
+  return index;
 }
 
 // What check and list say of an update that was cut.
@@ -271,7 +168,7 @@ std::string TableRow(const IndexRecord& record) {
 }
 
 void ReportOverLimit(const IndexSource& source, std::ostream& out) {
-  out << "vexa-index: " << source.path << " holds more than " << kMaxRecords
+  out << "vexa-index: " << source.path << " holds more than " << kMaxIndexRecords
       << " records, more than an index holds; the rest was not read\n";
 }
 
@@ -290,7 +187,7 @@ int ListIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::
   out << TableHeader() << '\n';
   auto summary = VisitIndex(
       source, *index.in,
-      [&out](std::uint64_t, RecordView record) {
+      [&out](std::uint64_t, IndexRecordView record) {
         out << TableRow(DecodeIndexRecord(record)) << '\n';
       },
       err);
@@ -305,41 +202,6 @@ int ListIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::
 }
 
 // ---- check --------------------------------------------------------------------------------
-
-struct OrderFault {
-  std::uint64_t number = 0;  // the first record of the pair
-  std::string key;
-  std::string next_key;
-};
-
-// One record's key for the duplicate search: 20 bytes, so that the memory stays small up to
-// kMaxRecords.
-struct KeyedRecord {
-  std::array<char, index_field::kNameSize> key{};
-  std::uint8_t length = 0;
-  std::uint32_t number = 0;
-
-  std::string_view Key() const { return {key.data(), length}; }
-};
-
-struct CheckFindings {
-  std::string previous_key;
-  std::optional<OrderFault> order_fault;
-  std::vector<KeyedRecord> keyed;
-
-  void Take(std::uint64_t number, RecordView record) {
-    std::string key = RecordKey(record);
-    if (number > 1 && !order_fault && IndexKeyLess(key, previous_key)) {
-      order_fault = OrderFault{number - 1, previous_key, key};
-    }
-    KeyedRecord entry;
-    entry.length = static_cast<std::uint8_t>(std::min(key.size(), entry.key.size()));
-    std::copy_n(key.begin(), entry.length, entry.key.begin());
-    entry.number = static_cast<std::uint32_t>(number);
-    keyed.push_back(entry);
-    previous_key = std::move(key);
-  }
-};
 
 bool ReportLength(const GridSummary& summary, std::ostream& out) {
   if (summary.over_limit) {
@@ -358,12 +220,12 @@ bool ReportLength(const GridSummary& summary, std::ostream& out) {
   return false;
 }
 
-bool ReportOrder(const CheckFindings& findings, std::ostream& out) {
-  if (!findings.order_fault) {
+bool ReportOrder(const IndexCheck& check, std::ostream& out) {
+  if (!check.order_fault()) {
     out << "Order: ascending\n";
     return true;
   }
-  const OrderFault& fault = *findings.order_fault;
+  const OrderFault& fault = *check.order_fault();
   out << "Order: not ascending: record " << fault.number << " \"" << Shown(fault.key)
       << "\" sorts after record " << fault.number + 1 << " \"" << Shown(fault.next_key) << "\"\n";
   return false;
@@ -371,34 +233,22 @@ bool ReportOrder(const CheckFindings& findings, std::ostream& out) {
 
 // The names held by more than one record, in name order, each with its record numbers; at most
 // kShownDuplicateNames names and kShownDuplicateNumbers numbers a name are shown.
-bool ReportDuplicates(CheckFindings& findings, std::ostream& out) {
-  std::vector<KeyedRecord>& keyed = findings.keyed;
-  // Plain byte order of the keys (as IndexKeyLess: std::string_view compares bytes unsigned),
-  // record numbers in file order within one key.
-  std::sort(keyed.begin(), keyed.end(), [](const KeyedRecord& a, const KeyedRecord& b) {
-    const int order = a.Key().compare(b.Key());
-    return order != 0 ? order < 0 : a.number < b.number;
-  });
-  std::size_t names = 0;
-  for (std::size_t first = 0, end = 0; first < keyed.size(); first = end) {
-    end = first + 1;
-    while (end < keyed.size() && keyed[end].Key() == keyed[first].Key()) ++end;
-    if (end - first < 2) continue;
-    if (names++ == kShownDuplicateNames) continue;  // counted, not shown
-    out << (names == 1 ? "Duplicates:" : "           ") << " \"" << Shown(keyed[first].Key())
-        << "\" in records";
-    const std::size_t shown = std::min(end - first, kShownDuplicateNumbers);
-    for (std::size_t i = 0; i < shown; ++i) {
-      out << (i == 0 ? " " : ", ") << keyed[first + i].number;
+bool ReportDuplicates(IndexCheck& check, std::ostream& out) {
+  const Duplicates duplicates = check.FindDuplicates(kShownDuplicateNames, kShownDuplicateNumbers);
+  for (std::size_t n = 0; n < duplicates.names.size(); ++n) {
+    const DuplicateName& name = duplicates.names[n];
+    out << (n == 0 ? "Duplicates:" : "           ") << " \"" << Shown(name.key) << "\" in records";
+    for (std::size_t i = 0; i < name.numbers.size(); ++i) {
+      out << (i == 0 ? " " : ", ") << name.numbers[i];
     }
-    if (shown < end - first) out << ", ... (" << end - first << " records)";
+    if (name.numbers.size() < name.records) out << ", ... (" << name.records << " records)";
     out << '\n';
   }
-  if (names > kShownDuplicateNames) {
-    out << "            ... (" << names << " names in all)\n";
+  if (duplicates.count > duplicates.names.size()) {
+    out << "            ... (" << duplicates.count << " names in all)\n";
   }
-  if (names == 0) out << "Duplicates: none\n";
-  return names == 0;
+  if (duplicates.count == 0) out << "Duplicates: none\n";
+  return duplicates.count == 0;
 }
 
 int CheckIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::ostream& out,
@@ -406,18 +256,18 @@ int CheckIndex(Args args, FileSystem& host_files, FileSystem& native_files, std:
   const IndexSource source = ChooseIndex(args, host_files, native_files);
   OpenedIndex index = OpenIndex(source, err);
   if (!index.in) return kToolUsage;
-  CheckFindings findings;
+  IndexCheck check;
   auto summary = VisitIndex(
       source, *index.in,
-      [&findings](std::uint64_t number, RecordView record) { findings.Take(number, record); }, err);
+      [&check](std::uint64_t number, IndexRecordView record) { check.Take(number, record); }, err);
   if (!summary) return kToolUsage;
   const std::string file = args.size() > 1 ? args[1] : std::string();
   out << "Index: " << source.path << '\n';
   ReportPending(source, index.pending, RepairCommand("--write", file), out);
   bool clean = index.pending != PendingUpdate::Kind::kComplete;
   clean = ReportLength(*summary, out) && clean;
-  clean = ReportOrder(findings, out) && clean;
-  clean = ReportDuplicates(findings, out) && clean;
+  clean = ReportOrder(check, out) && clean;
+  clean = ReportDuplicates(check, out) && clean;
   if (clean) {
     out << "Result: clean\n";
   } else if (summary->over_limit) {
@@ -434,20 +284,6 @@ int CheckIndex(Args args, FileSystem& host_files, FileSystem& native_files, std:
 
 // What repair shows of the names it moved or merged.
 constexpr std::size_t kShownRepairNames = 20;
-
-// The whole of an index read through `in`, or nothing when it is longer than an index holds.
-Result<std::optional<std::string>> ReadIndexContent(InputFile& in) {
-  constexpr std::uint64_t kLimit = kMaxIndexRecords * kIndexRecordSize + kIndexRecordSize - 1;
-  std::string content;
-  std::vector<char> block(kIndexRecordSize * kRecordsPerBlock);
-  for (;;) {
-    Result<std::size_t> got = in.Read(block);
-    if (!got) return got.error();
-    if (*got == 0) return std::optional<std::string>(std::move(content));
-    if (content.size() + *got > kLimit) return std::optional<std::string>();
-    content.append(block.data(), *got);
-  }
-}
 
 void PrintNumbers(const std::vector<std::uint64_t>& numbers, std::ostream& out) {
   const std::size_t shown = std::min(numbers.size(), kShownDuplicateNumbers);
@@ -528,40 +364,44 @@ int ShowRepair(const IndexSource& source, const std::string& file_argument, std:
   return kToolFault;
 }
 
+// Why a repair with writing failed, on err, and the exit status of it.
+int ReportRepairFailure(const IndexSource& source, const RepairRun& run, std::ostream& err) {
+  using Step = RepairFailure::Step;
+  const std::string& reason = run.failure->error.reason;
+  switch (run.failure->step) {
+    case Step::kOpen:
+      err << "vexa-index: cannot open " << source.path << ": " << reason << '\n';
+      return kToolUsage;
+    case Step::kRead:
+      err << "vexa-index: cannot read " << source.path << ": " << reason << '\n';
+      return kToolUsage;
+    case Step::kTooLong:
+      err << "vexa-index: " << source.path << ": " << reason << "; it is not repaired\n";
+      return kToolUsage;
+    case Step::kLock:
+      err << "vexa-index: cannot lock " << source.path << ": " << reason
+          << "; nothing was changed\n";
+      return kToolWriteFailed;
+    case Step::kFinish:
+      err << "vexa-index: cannot finish the update that was cut of " << source.path << ": "
+          << reason << "; it stays in " << RedoPath(source.path) << '\n';
+      return kToolWriteFailed;
+    case Step::kBackup:
+      err << "vexa-index: cannot make the backup of " << source.path << ": " << reason
+          << "; nothing was changed\n";
+      return kToolWriteFailed;
+    case Step::kReplace:
+      err << "vexa-index: cannot write " << source.path << ": " << reason
+          << "; the index is as it was, and its backup " << run.backup_path << " stays\n";
+      return kToolWriteFailed;
+  }
+  return kToolWriteFailed;
+}
+
 int WriteRepair(const IndexSource& source, platform::Clock& clock, std::ostream& out,
                 std::ostream& err) {
   const RepairRun run = WriteIndexRepair(source.files, source.path, clock);
-  if (run.failure) {
-    using Step = RepairFailure::Step;
-    const std::string& reason = run.failure->error.reason;
-    switch (run.failure->step) {
-      case Step::kOpen:
-        err << "vexa-index: cannot open " << source.path << ": " << reason << '\n';
-        return kToolUsage;
-      case Step::kRead:
-        err << "vexa-index: cannot read " << source.path << ": " << reason << '\n';
-        return kToolUsage;
-      case Step::kTooLong:
-        err << "vexa-index: " << source.path << ": " << reason << "; it is not repaired\n";
-        return kToolUsage;
-      case Step::kLock:
-        err << "vexa-index: cannot lock " << source.path << ": " << reason
-            << "; nothing was changed\n";
-        return kToolWriteFailed;
-      case Step::kFinish:
-        err << "vexa-index: cannot finish the update that was cut of " << source.path << ": "
-            << reason << "; it stays in " << RedoPath(source.path) << '\n';
-        return kToolWriteFailed;
-      case Step::kBackup:
-        err << "vexa-index: cannot make the backup of " << source.path << ": " << reason
-            << "; nothing was changed\n";
-        return kToolWriteFailed;
-      case Step::kReplace:
-        err << "vexa-index: cannot write " << source.path << ": " << reason
-            << "; the index is as it was, and its backup " << run.backup_path << " stays\n";
-        return kToolWriteFailed;
-    }
-  }
+  if (run.failure) return ReportRepairFailure(source, run, err);
   PrintIndexLine(source.path, run.plan, out);
   if (run.finished == Finished::kFinished) {
     out << "Finished: an update that was cut (" << RedoPath(source.path) << ")\n";
