@@ -91,7 +91,7 @@ void ReportPending(const IndexSource& source, PendingUpdate::Kind pending,
 std::optional<GridSummary> VisitIndex(const IndexSource& source, InputFile& in,
                                       const RecordVisitor& visit, std::ostream& err) {
   Result<GridSummary> summary = ForEachRecord(in, visit);
-  if (!summary) {
+  if (!summary.ok()) {
     err << "vexa-index: cannot read " << source.path << ": " << summary.error().reason << '\n';
     return std::nullopt;
   }
@@ -338,7 +338,7 @@ int ShowRepair(const IndexSource& source, const std::string& file_argument, std:
   OpenedIndex index = OpenIndex(source, err);
   if (!index.in) return kToolUsage;
   Result<std::optional<std::string>> content = ReadIndexContent(*index.in);
-  if (!content) {
+  if (!content.ok()) {
     err << "vexa-index: cannot read " << source.path << ": " << content.error().reason << '\n';
     return kToolUsage;
   }

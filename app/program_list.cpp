@@ -20,7 +20,7 @@ ListedProgram ReadListedProgram(std::size_t number, std::string_view text,
     return program;
   }
   Result<std::string> ansi = to_ansi(text);
-  if (!ansi) {
+  if (!ansi.ok()) {
     program.refused = ListError("the line cannot be read: " + ansi.error().reason);
     return program;
   }
@@ -64,12 +64,12 @@ Result<std::vector<ListedProgram>> ParseProgramList(std::string_view text,
 
 Result<std::string> ReadProgramListFile(platform::FileSystem& files, std::string_view path) {
   Result<std::unique_ptr<platform::InputFile>> opened = files.OpenInput(path);
-  if (!opened) return opened.error();
+  if (!opened.ok()) return opened.error();
   std::string content;
   char block[8192];
   for (;;) {
     Result<std::size_t> read = (*opened)->Read(block);
-    if (!read) return read.error();
+    if (!read.ok()) return read.error();
     if (*read == 0) return content;
     if (content.size() + *read > kMaxListBytes) {
       return ListError("it is longer than " + std::to_string(kMaxListBytes) + " bytes");

@@ -90,7 +90,7 @@ std::optional<std::vector<ListedProgram>> ReadUsableList(const Context& ctx,
   }
   const std::string shown = "The program list " + std::string(list_path);
   Result<std::string> text = ReadProgramListFile(ctx.platform.native_files, list_path);
-  if (!text) {
+  if (!text.ok()) {
     ReportUnusableList(ctx, shown + " cannot be read: " + text.error().reason);
     return std::nullopt;
   }
@@ -99,7 +99,7 @@ std::optional<std::vector<ListedProgram>> ReadUsableList(const Context& ctx,
     return ctx.platform.app.AnsiArgumentText(std::span<const std::string>(&one, 1));
   };
   Result<std::vector<ListedProgram>> list = ParseProgramList(*text, to_ansi);
-  if (!list) {
+  if (!list.ok()) {
     ReportUnusableList(ctx, shown + " cannot be used: " + list.error().reason);
     return std::nullopt;
   }

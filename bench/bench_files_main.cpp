@@ -40,16 +40,16 @@ int Update(FileSystem& files, const std::string& path, const std::string& name) 
   const vexa::IndexRecordBytes record =
       vexa::EncodeIndexRecord(vexa::BuildIndexRecord(name, info, {2024, 3, 9}));
   auto file = files.OpenRecordFile(path);
-  if (!file) return Fail(path, file.error());
+  if (!file.ok()) return Fail(path, file.error());
   auto change = vexa::PlaceRecord(**file, name, record);
-  if (!change) return Fail(path, change.error());
+  if (!change.ok()) return Fail(path, change.error());
   // As an import writes it: through the redo record beside the index, flushed.
   if (change->edit) {
     if (auto failure = vexa::CommitEdit(files, path, **file, *change->edit)) {
       return Fail(path, failure->error);
     }
   }
-  if (auto closed = (*file)->Close(); !closed) return Fail(path, closed.error());
+  if (auto closed = (*file)->Close(); !closed.ok()) return Fail(path, closed.error());
   return change->kind == vexa::IndexChange::Kind::kDamaged ? 1 : 0;
 }
 
@@ -71,12 +71,12 @@ int Batch(FileSystem& files, const std::string& folder, const std::string& list,
     // The source of "1P0000500A" is SRG\1\P0000500: the character after the first and the
     // next seven.
     const std::string path = folder + "/" + name.substr(1, 8);
-    if (auto written = files.ReplaceWhole(path, source); !written) {
+    if (auto written = files.ReplaceWhole(path, source); !written.ok()) {
       return Fail(path, written.error());
     }
   }
   auto written = files.ReplaceWhole(list, lines);
-  return written ? 0 : Fail(list, written.error());
+  return written.ok() ? 0 : Fail(list, written.error());
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -114,7 +114,7 @@ int Run(const std::vector<std::string>& args) {
     std::cerr << "vexa-bench-files: unknown command " << args[0] << '\n';
     return 2;
   }
-  return written ? 0 : Fail(path, written.error());
+  return written.ok() ? 0 : Fail(path, written.error());
 }
 }  // namespace
 

@@ -37,7 +37,7 @@ struct Settings {
 void MakeSource(FileSystem& files, const std::string& path, std::size_t bytes, bool& made,
                 benchmark::State& state) {
   if (made) return;
-  if (auto written = files.ReplaceWhole(path, vexa::bench::GenerateGcode(bytes)); !written) {
+  if (auto written = files.ReplaceWhole(path, vexa::bench::GenerateGcode(bytes)); !written.ok()) {
     state.SkipWithError(written.error().reason.c_str());
     return;
   }
@@ -101,13 +101,13 @@ void UpdateIndex(benchmark::State& state, Settings& settings) {
       vexa::EncodeIndexRecord(vexa::BuildIndexRecord(name, info, {2024, 3, 9}));
   for (auto _ : state) {
     state.PauseTiming();
-    if (auto copied = files.ReplaceWhole(path, pristine); !copied) {
+    if (auto copied = files.ReplaceWhole(path, pristine); !copied.ok()) {
       state.SkipWithError(copied.error().reason.c_str());
       break;
     }
     state.ResumeTiming();
     auto file = files.OpenRecordFile(path);
-    if (!file) {
+    if (!file.ok()) {
       state.SkipWithError(file.error().reason.c_str());
       break;
     }

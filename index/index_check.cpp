@@ -61,7 +61,7 @@ Result<GridSummary> ForEachRecord(InputFile& in, const RecordVisitor& visit) {
   GridSummary summary;
   for (;;) {
     Result<std::size_t> got = in.Read(block);
-    if (!got) return got.error();
+    if (!got.ok()) return got.error();
     if (*got == 0) break;
     if (summary.records == kMaxIndexRecords) {
       summary.over_limit = true;
@@ -92,7 +92,7 @@ Result<std::optional<std::string>> ReadIndexContent(InputFile& in) {
   std::vector<char> block(kIndexRecordSize * kRecordsPerBlock);
   for (;;) {
     Result<std::size_t> got = in.Read(block);
-    if (!got) return got.error();
+    if (!got.ok()) return got.error();
     if (*got == 0) return std::optional<std::string>(std::move(content));
     if (content.size() + *got > kLimit) return std::optional<std::string>();
     content.append(block.data(), *got);

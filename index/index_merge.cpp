@@ -86,7 +86,7 @@ Result<std::vector<Placement>> FindPlaces(RecordFile& file, std::uint64_t n,
   for (std::uint64_t first = 1; first <= n && next < keyed.size(); first += kRecordsPerRead) {
     const std::uint64_t count = std::min(kRecordsPerRead, n + 1 - first);
     block.resize(static_cast<std::size_t>(count * kIndexRecordSize));
-    if (Status read = file.Read(SlotOffset(first), block); !read) return read.error();
+    if (Status read = file.Read(SlotOffset(first), block); !read.ok()) return read.error();
     for (std::uint64_t i = 0; i < count && next < keyed.size(); ++i) {
       const std::string_view stored = StoredKey(block.data() + i * kIndexRecordSize, key_buffer);
       for (; next < keyed.size() && !IndexKeyLess(stored, keyed[next].key); ++next) {

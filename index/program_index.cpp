@@ -70,7 +70,7 @@ class WatchedRecordFile : public RecordFile {
 
  private:
   Status Watch(Status status, std::string_view action) {
-    if (!status) failed_action_ = action;
+    if (!status.ok()) failed_action_ = action;
     return status;
   }
   RecordFile& file_;

@@ -37,7 +37,7 @@ Result<std::string_view> BlockReader::Next() {
     // that, the thread reads every block from the second on.
     Slot& slot = slots_[0];
     slot.got = file_.Read(std::span<char>(slot.data, block_size_));
-    if (next_++ == 0 && slot.got && *slot.got == block_size_) {
+    if (next_++ == 0 && slot.got.ok() && *slot.got == block_size_) {
       slot.filled = true;  // the caller holds it until it asks for the next block
       if (slots_[1].data == nullptr) slots_[1].data = Allocate(1);
       thread_ = std::thread([this] { ReadAhead(); });
@@ -56,7 +56,7 @@ Result<std::string_view> BlockReader::Next() {
 }
 
 Result<std::string_view> BlockReader::Deliver(Slot& slot) {
-  if (!slot.got) {
+  if (!slot.got.ok()) {
     finished_ = true;
     return slot.got.error();
   }
@@ -75,7 +75,7 @@ void BlockReader::ReadAhead() {
       if (stop_) return;
     }
     Result<std::size_t> got = file_.Read(std::span<char>(slot.data, block_size_));
-    const bool last = !got || *got == 0;
+    const bool last = !got.ok() || *got == 0;
     {
       std::lock_guard lock(mutex_);
       slot.got = std::move(got);

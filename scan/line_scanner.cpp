@@ -44,13 +44,13 @@ void LineScanner::Run(LineScannerEvents& events) {
   error_reason_.clear();
   ClearLine();
   auto opened = files_.OpenInput(file_name_);
-  if (!opened) return RaiseError(opened.error(), events);
+  if (!opened.ok()) return RaiseError(opened.error(), events);
   if (!offsets_)
     offsets_ = std::make_unique_for_overwrite<std::uint32_t[]>(kSegmentSize + kLineFeedSlack);
   BlockReader reader(**opened, blocks_, kBlockSize, kBlockPadding);
   for (;;) {
     auto block = reader.Next();
-    if (!block) return RaiseError(block.error(), events);
+    if (!block.ok()) return RaiseError(block.error(), events);
     if (block->empty()) break;
     block_data_ = *block;
     hit_valid_ = false;
