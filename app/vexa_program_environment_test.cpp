@@ -18,8 +18,8 @@ namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::SampleHost;
+using test::ReadBytes;
+using test::SampleHost;
 
 const fs::path kSource = fs::path("drive_d") / "CNC" / "SRG" / "3";
 

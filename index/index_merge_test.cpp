@@ -179,7 +179,7 @@ TEST(UpdateProgramIndexBatchTest, AnyInterruptionLeavesTheOldOrTheNewIndexAtTheN
   for (const char* id : {"D", "E1100A", "E1150", "B", "E1200A", "E1150", "Z", "E1299Z"}) {
     programs.push_back({id, {}});
   }
-  const int torn = vexa::testing::ExpectOldOrNewAfterEveryInterruption(
+  const int torn = vexa::test::ExpectOldOrNewAfterEveryInterruption(
       IndexPath,
       [&](platform::fake::FakeFileSystem& files) {
         files.AddDirectory("C:\\Winner90\\mod1\\sorg");

@@ -205,7 +205,7 @@ TEST(UpdateProgramIndexTest, AnyInterruptionLeavesTheOldOrTheNewIndexAtTheNextSt
   for (int i = 0; i < 200; ++i) old += OldRecord("B" + std::to_string(1000 + i));
   HeaderInfo header;
   header.Description = "NEW";
-  const int torn = vexa::testing::ExpectOldOrNewAfterEveryInterruption(
+  const int torn = vexa::test::ExpectOldOrNewAfterEveryInterruption(
       IndexPath,
       [&](platform::fake::FakeFileSystem& files) {
         files.AddDirectory("C:\\Winner90\\mod1\\sorg");

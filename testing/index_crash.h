@@ -15,7 +15,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 
 // What the next program to open the index does first: takes its lock and finishes an update
 // that was cut. The index's content afterwards.
@@ -94,4 +94,4 @@ inline int ExpectOldOrNewAfterEveryInterruption(std::string_view index_path,
   return torn;
 }
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -25,7 +25,7 @@ class Win32FilesTest : public ::testing::Test {
     return content.ok() ? *content : std::string("<unreadable>");
   }
 
-  vexa::testing::ScratchFolder scratch_;
+  vexa::test::ScratchFolder scratch_;
   std::unique_ptr<FileSystem> files_ = MakeWin32FileSystem();
 };
 
@@ -440,7 +440,7 @@ TEST(Win32StaleTemporariesTest, WritesBesideTheIndexRemoveStaleTemporaryFilesOfI
   };
   for (const Write& w : writes) {
     SCOPED_TRACE(w.what);
-    vexa::testing::ScratchFolder scratch;
+    vexa::test::ScratchFolder scratch;
     for (const StaleCase& c : kBesideTheIndex) {
       ASSERT_NO_FATAL_FAILURE(OldFile(scratch / c.name, c.minutes_old));
     }
