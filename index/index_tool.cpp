@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ansi_text.h"
+#include "base/control_bytes.h"
 #include "base/trim.h"
 #include "index/index_record.h"
 #include "index/index_redo.h"
@@ -23,7 +24,6 @@ namespace {
 
 using platform::FileSystem;
 using platform::InputFile;
-using RecordView = std::span<const char, kIndexRecordSize>;
 using Args = std::span<const std::string>;
 
 constexpr std::size_t kRecordsPerBlock = 800;  // about 64 KiB per read
@@ -203,24 +203,6 @@ std::optional<GridSummary> VisitIndex(const IndexSource& source, InputFile& in,
 
 // ---- the table ----------------------------------------------------------------------------
 
-// A text field as shown: control bytes (NUL, CR, ...) as "\xHH", so that every record is one
-// row of bounded width whatever its bytes.
-std::string Shown(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      constexpr std::string_view kDigits = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kDigits[byte >> 4U];
-      shown += kDigits[byte & 0x0FU];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 std::string PadRight(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -259,11 +241,13 @@ std::string TableHeader() {
 }
 
 std::string TableRow(const IndexRecord& record) {
-  return PadRight(Shown(TrimRight(record.EntryName, kSpaces)), index_field::kNameSize) + "  " +
-         PadRight(Shown(TrimRight(record.EntryDescription, kSpaces)),
+  return PadRight(EscapeControlBytes(TrimRight(record.EntryName, kSpaces)),
+                  index_field::kNameSize) +
+         "  " +
+         PadRight(EscapeControlBytes(TrimRight(record.EntryDescription, kSpaces)),
                   index_field::kDescriptionSize) +
-         "  " + PadRight(Shown(record.EntryDate), index_field::kDateSize) + "  " +
-         Shown(std::string_view(&record.EntryUnits, 1)) + "  " +
+         "  " + PadRight(EscapeControlBytes(record.EntryDate), index_field::kDateSize) + "  " +
+         EscapeControlBytes(std::string_view(&record.EntryUnits, 1)) + "  " +
          PadLeft(FormatSize(record.EntrySizeX), kSizeWidth) + " " +
          PadLeft(FormatSize(record.EntrySizeY), kSizeWidth) + " " +
          PadLeft(FormatSize(record.EntrySizeZ), kSizeWidth) + "  " + Hex2(record.EntryMarkers) +
@@ -314,7 +298,7 @@ struct OrderFault {
 
 // One record's key for the duplicate search: 20 bytes, so that the memory stays small up to
 // kMaxRecords.
-struct KeyedRecord {
+struct DuplicateKey {
   std::array<char, index_field::kNameSize> key{};
   std::uint8_t length = 0;
   std::uint32_t number = 0;
@@ -325,14 +309,14 @@ struct KeyedRecord {
 struct CheckFindings {
   std::string previous_key;
   std::optional<OrderFault> order_fault;
-  std::vector<KeyedRecord> keyed;
+  std::vector<DuplicateKey> keyed;
 
   void Take(std::uint64_t number, RecordView record) {
     std::string key = RecordKey(record);
     if (number > 1 && !order_fault && IndexKeyLess(key, previous_key)) {
       order_fault = OrderFault{number - 1, previous_key, key};
     }
-    KeyedRecord entry;
+    DuplicateKey entry;
     entry.length = static_cast<std::uint8_t>(std::min(key.size(), entry.key.size()));
     std::copy_n(key.begin(), entry.length, entry.key.begin());
     entry.number = static_cast<std::uint32_t>(number);
@@ -364,18 +348,19 @@ bool ReportOrder(const CheckFindings& findings, std::ostream& out) {
     return true;
   }
   const OrderFault& fault = *findings.order_fault;
-  out << "Order: not ascending: record " << fault.number << " \"" << Shown(fault.key)
-      << "\" sorts after record " << fault.number + 1 << " \"" << Shown(fault.next_key) << "\"\n";
+  out << "Order: not ascending: record " << fault.number << " \"" << EscapeControlBytes(fault.key)
+      << "\" sorts after record " << fault.number + 1 << " \"" << EscapeControlBytes(fault.next_key)
+      << "\"\n";
   return false;
 }
 
 // The names held by more than one record, in name order, each with its record numbers; at most
 // kShownDuplicateNames names and kShownDuplicateNumbers numbers a name are shown.
 bool ReportDuplicates(CheckFindings& findings, std::ostream& out) {
-  std::vector<KeyedRecord>& keyed = findings.keyed;
+  std::vector<DuplicateKey>& keyed = findings.keyed;
   // Plain byte order of the keys (as IndexKeyLess: std::string_view compares bytes unsigned),
   // record numbers in file order within one key.
-  std::sort(keyed.begin(), keyed.end(), [](const KeyedRecord& a, const KeyedRecord& b) {
+  std::sort(keyed.begin(), keyed.end(), [](const DuplicateKey& a, const DuplicateKey& b) {
     const int order = a.Key().compare(b.Key());
     return order != 0 ? order < 0 : a.number < b.number;
   });
@@ -385,8 +370,8 @@ bool ReportDuplicates(CheckFindings& findings, std::ostream& out) {
     while (end < keyed.size() && keyed[end].Key() == keyed[first].Key()) ++end;
     if (end - first < 2) continue;
     if (names++ == kShownDuplicateNames) continue;  // counted, not shown
-    out << (names == 1 ? "Duplicates:" : "           ") << " \"" << Shown(keyed[first].Key())
-        << "\" in records";
+    out << (names == 1 ? "Duplicates:" : "           ") << " \""
+        << EscapeControlBytes(keyed[first].Key()) << "\" in records";
     const std::size_t shown = std::min(end - first, kShownDuplicateNumbers);
     for (std::size_t i = 0; i < shown; ++i) {
       out << (i == 0 ? " " : ", ") << keyed[first + i].number;
@@ -467,7 +452,7 @@ void PrintRepairPlan(const RepairPlan& plan, bool done, std::ostream& out) {
         << (plan.moved.size() == 1 ? " record" : " records") << " into name order:";
     const std::size_t shown = std::min(plan.moved.size(), kShownRepairNames);
     for (std::size_t i = 0; i < shown; ++i) {
-      out << (i == 0 ? " " : ", ") << '"' << Shown(plan.moved[i].key) << "\" (record "
+      out << (i == 0 ? " " : ", ") << '"' << EscapeControlBytes(plan.moved[i].key) << "\" (record "
           << plan.moved[i].number << ")";
     }
     if (shown < plan.moved.size()) out << ", ...";
@@ -480,10 +465,10 @@ void PrintRepairPlan(const RepairPlan& plan, bool done, std::ostream& out) {
     const std::size_t shown = std::min(plan.merged.size(), kShownRepairNames);
     for (std::size_t i = 0; i < shown; ++i) {
       const MergedName& name = plan.merged[i];
-      out << "  \"" << Shown(name.key) << "\" in records ";
+      out << "  \"" << EscapeControlBytes(name.key) << "\" in records ";
       PrintNumbers(name.numbers, out);
       out << (done ? ": kept" : ": keeps") << " record " << name.kept << ", dated \""
-          << Shown(name.kept_date) << "\"\n";
+          << EscapeControlBytes(name.kept_date) << "\"\n";
     }
     if (shown < plan.merged.size()) out << "  ... (" << plan.merged.size() << " names)\n";
   }
