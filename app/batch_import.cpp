@@ -8,6 +8,7 @@
 
 #include "app/import.h"
 #include "app/program_name.h"
+#include "base/control_bytes.h"
 #include "base/program_title.h"
 #include "index/program_index.h"
 
@@ -104,7 +105,7 @@ std::string ImportedOutcome(const BatchProgram& program, const BatchEnd& end) {
 
 // "3BRACKET (line 2): "
 std::string LinePrefix(const ListedProgram& listed) {
-  return ShownProgramName(listed.ProgramId) + " (line " + std::to_string(listed.line) + "): ";
+  return EscapeControlBytes(listed.ProgramId) + " (line " + std::to_string(listed.line) + "): ";
 }
 
 std::string OutcomeLine(const BatchProgram& program, const BatchEnd& end) {

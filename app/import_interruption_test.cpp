@@ -158,7 +158,7 @@ TEST(ImportInterruptionTest, EveryInterruptionKeepsEveryRecordAndAWholeSettingsF
       ASSERT_EQ(run.faulty.crashed(), how == Interruption::kCrash);
 
       // Once the next program has opened it, the index is the old one or the new one.
-      const std::string index = vexa::testing::IndexAtNextStart(run.fake.files, IndexPath);
+      const std::string index = vexa::test::IndexAtNextStart(run.fake.files, IndexPath);
       EXPECT_TRUE(index == clean.old_index || index == clean.new_index);
       const std::string ini = run.Ini();
       if (how == Interruption::kCrash) {

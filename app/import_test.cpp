@@ -66,8 +66,7 @@ TEST_F(ImportTest, ScansIndexesAndHandsTheProgramToTheEditor) {
 
   std::string index = fake_.files.Get(kIndex).value_or("");
   ASSERT_EQ(index.size(), 82U);
-  const IndexRecord record =
-      DecodeIndexRecord(std::span<const char, kIndexRecordSize>(index.data(), kIndexRecordSize));
+  const IndexRecord record = DecodeIndexRecord(RecordView(index.data(), kIndexRecordSize));
   EXPECT_EQ(record.EntryName, "3BRACKET    ");
   EXPECT_EQ(record.EntryDescription.substr(0, 9), "BRACKET 7");
   EXPECT_EQ(record.EntryUnits, 'M');
@@ -191,7 +190,7 @@ TEST_F(ImportTest, NameNoFileMayHaveIsRefusedBeforeAnythingIsWritten) {
     const char* text;
   } cases[] = {
       {"3a\rb",
-       "The program name 3A<13>B cannot be imported: a file name cannot hold the control "
+       "The program name 3A\\x0DB cannot be imported: a file name cannot hold the control "
        "character 13"},
       {"3../../x",
        "The program name 3../../X cannot be imported: a file name cannot hold the character "

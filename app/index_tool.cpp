@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ansi_text.h"
+#include "base/control_bytes.h"
 #include "base/trim.h"
 #include "index/index_check.h"
 #include "index/index_record.h"
@@ -100,24 +101,6 @@ std::optional<GridSummary> VisitIndex(const IndexSource& source, InputFile& in,
 
 // ---- the table ----------------------------------------------------------------------------
 
-// A text field as shown: control bytes (NUL, CR, ...) as "\xHH", so that every record is one
-// row of bounded width whatever its bytes.
-std::string Shown(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      constexpr std::string_view kDigits = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kDigits[byte >> 4U];
-      shown += kDigits[byte & 0x0FU];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 std::string PadRight(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -156,11 +139,13 @@ std::string TableHeader() {
 }
 
 std::string TableRow(const IndexRecord& record) {
-  return PadRight(Shown(TrimRight(record.EntryName, kSpaces)), index_field::kNameSize) + "  " +
-         PadRight(Shown(TrimRight(record.EntryDescription, kSpaces)),
+  return PadRight(EscapeControlBytes(TrimRight(record.EntryName, kSpaces)),
+                  index_field::kNameSize) +
+         "  " +
+         PadRight(EscapeControlBytes(TrimRight(record.EntryDescription, kSpaces)),
                   index_field::kDescriptionSize) +
-         "  " + PadRight(Shown(record.EntryDate), index_field::kDateSize) + "  " +
-         Shown(std::string_view(&record.EntryUnits, 1)) + "  " +
+         "  " + PadRight(EscapeControlBytes(record.EntryDate), index_field::kDateSize) + "  " +
+         EscapeControlBytes(std::string_view(&record.EntryUnits, 1)) + "  " +
          PadLeft(FormatSize(record.EntrySizeX), kSizeWidth) + " " +
          PadLeft(FormatSize(record.EntrySizeY), kSizeWidth) + " " +
          PadLeft(FormatSize(record.EntrySizeZ), kSizeWidth) + "  " + Hex2(record.EntryMarkers) +
@@ -187,7 +172,7 @@ int ListIndex(Args args, FileSystem& host_files, FileSystem& native_files, std::
   out << TableHeader() << '\n';
   auto summary = VisitIndex(
       source, *index.in,
-      [&out](std::uint64_t, IndexRecordView record) {
+      [&out](std::uint64_t, RecordView record) {
         out << TableRow(DecodeIndexRecord(record)) << '\n';
       },
       err);
@@ -226,8 +211,9 @@ bool ReportOrder(const IndexCheck& check, std::ostream& out) {
     return true;
   }
   const OrderFault& fault = *check.order_fault();
-  out << "Order: not ascending: record " << fault.number << " \"" << Shown(fault.key)
-      << "\" sorts after record " << fault.number + 1 << " \"" << Shown(fault.next_key) << "\"\n";
+  out << "Order: not ascending: record " << fault.number << " \"" << EscapeControlBytes(fault.key)
+      << "\" sorts after record " << fault.number + 1 << " \"" << EscapeControlBytes(fault.next_key)
+      << "\"\n";
   return false;
 }
 
@@ -237,7 +223,8 @@ bool ReportDuplicates(IndexCheck& check, std::ostream& out) {
   const Duplicates duplicates = check.FindDuplicates(kShownDuplicateNames, kShownDuplicateNumbers);
   for (std::size_t n = 0; n < duplicates.names.size(); ++n) {
     const DuplicateName& name = duplicates.names[n];
-    out << (n == 0 ? "Duplicates:" : "           ") << " \"" << Shown(name.key) << "\" in records";
+    out << (n == 0 ? "Duplicates:" : "           ") << " \"" << EscapeControlBytes(name.key)
+        << "\" in records";
     for (std::size_t i = 0; i < name.numbers.size(); ++i) {
       out << (i == 0 ? " " : ", ") << name.numbers[i];
     }
@@ -259,7 +246,7 @@ int CheckIndex(Args args, FileSystem& host_files, FileSystem& native_files, std:
   IndexCheck check;
   auto summary = VisitIndex(
       source, *index.in,
-      [&check](std::uint64_t number, IndexRecordView record) { check.Take(number, record); }, err);
+      [&check](std::uint64_t number, RecordView record) { check.Take(number, record); }, err);
   if (!summary) return kToolUsage;
   const std::string file = args.size() > 1 ? args[1] : std::string();
   out << "Index: " << source.path << '\n';
@@ -303,7 +290,7 @@ void PrintRepairPlan(const RepairPlan& plan, bool done, std::ostream& out) {
         << (plan.moved.size() == 1 ? " record" : " records") << " into name order:";
     const std::size_t shown = std::min(plan.moved.size(), kShownRepairNames);
     for (std::size_t i = 0; i < shown; ++i) {
-      out << (i == 0 ? " " : ", ") << '"' << Shown(plan.moved[i].key) << "\" (record "
+      out << (i == 0 ? " " : ", ") << '"' << EscapeControlBytes(plan.moved[i].key) << "\" (record "
           << plan.moved[i].number << ")";
     }
     if (shown < plan.moved.size()) out << ", ...";
@@ -316,10 +303,10 @@ void PrintRepairPlan(const RepairPlan& plan, bool done, std::ostream& out) {
     const std::size_t shown = std::min(plan.merged.size(), kShownRepairNames);
     for (std::size_t i = 0; i < shown; ++i) {
       const MergedName& name = plan.merged[i];
-      out << "  \"" << Shown(name.key) << "\" in records ";
+      out << "  \"" << EscapeControlBytes(name.key) << "\" in records ";
       PrintNumbers(name.numbers, out);
       out << (done ? ": kept" : ": keeps") << " record " << name.kept << ", dated \""
-          << Shown(name.kept_date) << "\"\n";
+          << EscapeControlBytes(name.kept_date) << "\"\n";
     }
     if (shown < plan.merged.size()) out << "  ... (" << plan.merged.size() << " names)\n";
   }

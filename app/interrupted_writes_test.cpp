@@ -46,7 +46,7 @@ class InterruptedWritesTest : public ::testing::Test {
       "; host\r\n[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n\r\n[edigraf-exec]\r\nFileIn=C:\\A LONG "
       "PATH\\TO\\THE\\LAST\\INPUT.TXT\r\nFileOut=C:\\OUT.TXT\r\n[VEXA]\r\nHideW90= 1\r\n";
 
-  vexa::testing::ScratchTree tree_;
+  vexa::test::ScratchTree tree_;
   std::unique_ptr<FileSystem> files_;
 };
 
@@ -57,7 +57,7 @@ TEST_F(InterruptedWritesTest, SettingsFileIsTheOldOrTheNewOneWhereverTheWriteSto
     for (rlim_t limit = 0; limit <= new_ini.size(); ++limit) {
       SCOPED_TRACE((killed ? "killed at byte " : "full at byte ") + std::to_string(limit));
       tree_.File(kIniNative, kOldIni);
-      const int result = vexa::testing::RunWithFileSizeLimit(limit, killed, [&] {
+      const int result = vexa::test::RunWithFileSizeLimit(limit, killed, [&] {
         return WriteProfileValue(*files_, kIniHost, "edigraf-exec", "FileIn", "").ok() ? 0 : 1;
       });
       const bool complete = limit == new_ini.size();
@@ -116,7 +116,7 @@ TEST_F(InterruptedWritesTest, IndexInsertionIsTheOldOrTheNewIndexWhereverItStops
       }
       const std::string cut = tree_.Content(kIndexNative);
       if (cut != old_index && cut != new_index) ++torn;
-      const std::string after = vexa::testing::IndexAtNextStart(*files_, IndexPath);
+      const std::string after = vexa::test::IndexAtNextStart(*files_, IndexPath);
       EXPECT_TRUE(after == old_index || after == new_index);
     }
   }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/control_bytes.h"
+
 namespace vexa {
 namespace {
 
@@ -25,20 +27,8 @@ Status CheckProgramName(std::string_view command_text) {
   return {};
 }
 
-std::string ShownProgramName(std::string_view command_text) {
-  std::string shown;
-  for (char c : command_text) {
-    if (IsControl(c)) {
-      shown += "<" + std::to_string(static_cast<int>(c)) + ">";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 std::string RefusedProgramNameText(std::string_view command_text, const Error& error) {
-  return "The program name " + ShownProgramName(command_text) +
+  return "The program name " + EscapeControlBytes(command_text) +
          " cannot be imported: " + error.reason;
 }
 

@@ -15,11 +15,8 @@ namespace vexa {
 // naming the first such character, e.g. "a file name cannot hold the character \"/\"".
 Status CheckProgramName(std::string_view command_text);
 
-// The command text as it is shown in a report: a control character as its number in angle
-// brackets ("<13>"), so that the report stays one line.
-std::string ShownProgramName(std::string_view command_text);
-
-// The text of the report shown when the name is refused.
+// The text of the report shown when the name is refused, the command text in it with its
+// control characters as "\x0D" (EscapeControlBytes), so that the report stays one line.
 std::string RefusedProgramNameText(std::string_view command_text, const Error& error);
 
 }  // namespace vexa

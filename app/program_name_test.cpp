@@ -47,10 +47,10 @@ TEST(ProgramNameTest, RefusesWhatNoWindowsFileNameMayHold) {
   }
 }
 
-TEST(ProgramNameTest, ReportShowsControlCharactersByNumberOnOneLine) {
+TEST(ProgramNameTest, ReportShowsControlCharactersInHexOnOneLine) {
   Error error{ErrorKind::kInvalid, "a file name cannot hold the control character 13"};
   EXPECT_EQ(RefusedProgramNameText("3A\rB\n", error),
-            "The program name 3A<13>B<10> cannot be imported: a file name cannot hold the "
+            "The program name 3A\\x0DB\\x0A cannot be imported: a file name cannot hold the "
             "control character 13");
 }
 

@@ -40,8 +40,9 @@ int RunProgram(platform::Platform services, std::span<const std::string> args) {
   if (services.stop.Requested()) return kExitStopped;
   const SysInfoServices sys_info{services.registry, services.files, services.processes,
                                  services.messages};
-  const InteractiveOutcome shown = RunInteractiveStart(ctx.editor_mode, sys_info, services.display);
-  return shown == InteractiveOutcome::kClosed ? kExitOk : kExitFailure;
+  const InteractiveOutcome window_outcome =
+      RunInteractiveStart(ctx.editor_mode, sys_info, services.display);
+  return window_outcome == InteractiveOutcome::kClosed ? kExitOk : kExitFailure;
 }
 
 }  // namespace vexa

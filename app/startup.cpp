@@ -88,10 +88,10 @@ std::optional<std::vector<ListedProgram>> ReadUsableList(const Context& ctx,
     ReportUnusableList(ctx, "A program list must be named right after \"@\": vexa @LISTFILE");
     return std::nullopt;
   }
-  const std::string shown = "The program list " + std::string(list_path);
+  const std::string list_named = "The program list " + std::string(list_path);
   Result<std::string> text = ReadProgramListFile(ctx.platform.native_files, list_path);
   if (!text.ok()) {
-    ReportUnusableList(ctx, shown + " cannot be read: " + text.error().reason);
+    ReportUnusableList(ctx, list_named + " cannot be read: " + text.error().reason);
     return std::nullopt;
   }
   const ListLineToAnsi to_ansi = [&ctx](std::string_view line) {
@@ -100,12 +100,12 @@ std::optional<std::vector<ListedProgram>> ReadUsableList(const Context& ctx,
   };
   Result<std::vector<ListedProgram>> list = ParseProgramList(*text, to_ansi);
   if (!list.ok()) {
-    ReportUnusableList(ctx, shown + " cannot be used: " + list.error().reason);
+    ReportUnusableList(ctx, list_named + " cannot be used: " + list.error().reason);
     return std::nullopt;
   }
   if (!NamesAnImportableProgram(*list)) {
     WriteRefusedPrograms(ctx.platform.errors, *list);
-    ReportUnusableList(ctx, shown + " names no program that can be imported: " +
+    ReportUnusableList(ctx, list_named + " names no program that can be imported: " +
                                 RefusedProgramLine(list->front()));
     return std::nullopt;
   }

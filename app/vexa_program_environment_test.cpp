@@ -18,8 +18,8 @@ namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::SampleHost;
+using test::ReadBytes;
+using test::SampleHost;
 
 const fs::path kSource = fs::path("drive_d") / "CNC" / "SRG" / "3";
 
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         {},
                         1,
-                        "Vexa: The program name 3A<13>B cannot be imported: a file name cannot "
+                        "Vexa: The program name 3A\\x0DB cannot be imported: a file name cannot "
                         "hold the control character 13",
                         nullptr},
         EnvironmentCase{

@@ -17,8 +17,8 @@ namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::SampleHost;
+using test::ReadBytes;
+using test::SampleHost;
 
 // The stored index for these runs: twenty records, more than the file size limit of the full
 // disk case lets grow.

@@ -20,8 +20,8 @@ namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::SampleHost;
+using test::ReadBytes;
+using test::SampleHost;
 
 std::string TodayAsIndexDate() {
   std::time_t now = std::time(nullptr);

@@ -24,8 +24,8 @@ namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::SampleHost;
+using test::ReadBytes;
+using test::SampleHost;
 
 std::vector<std::string> Lines(const fs::path& path) {
   std::ifstream in(path);

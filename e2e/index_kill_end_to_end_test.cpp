@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using testing::ReadBytes;
-using testing::SampleHost;
+using test::ReadBytes;
+using test::SampleHost;
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -122,36 +122,47 @@ class IndexKillEndToEndTest : public ::testing::Test {
     return time;
   }
 
-  // Kills the import of args at random moments around its index update, from about when it
-  // begins to write its redo record to a little past the record's removal (at most `rounds`
-  // kills, and no more than 60 s of them), and checks each time what the next start finds.
-  // Returns how many kills left an update to finish.
+  // Kills the import of args at random moments around its index update (at most `rounds` kills,
+  // and no more than 60 s of them), and checks each time what the next start finds. The moments
+  // are drawn from a window that follows the update, whatever the machine's load: a kill that
+  // found the index untouched (the old one, no redo record) moves the window's start up to it,
+  // one that found the update done (the new one, no redo record) its end down to it. Returns
+  // how many kills left an update to finish.
   int KillAtRandom(const std::vector<std::string>& args, const std::string& old_index, int rounds) {
     Reset(old_index);
     const UpdateTime update = TimeOfTheUpdate(args);
     const auto in_us = [](Clock::duration d) {
       return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
     };
-    const long long span = in_us(update.gone - update.seen);
     const std::string new_index = ReadBytes(sample_.index());
     EXPECT_NE(new_index, old_index);
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("random seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long long> moment(std::max(0LL, in_us(update.seen) - span),
-                                                    in_us(update.gone) + span / 4);
+    long long first = 0;
+    long long last = 2 * in_us(update.gone) + 1000;
     int cut = 0;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     for (int round = 0; round < rounds && Clock::now() < deadline; ++round) {
       Reset(old_index);
+      const long long moment = std::uniform_int_distribution<long long>(first, last)(random);
       const pid_t pid = Start("vexa", args);
-      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      std::this_thread::sleep_for(std::chrono::microseconds(moment));
       kill(pid, SIGKILL);
       int status = 0;
       waitpid(pid, &status, 0);
+      const std::string killed = ReadBytes(sample_.index());
       if (fs::exists(Redo())) {
         ++cut;
         EXPECT_EQ(Run("vexa-index", {"check"}), 1);  // "Pending: an update was cut ..."
+      } else if (killed == old_index) {
+        first = std::max(first, moment);
+      } else if (killed == new_index) {
+        last = std::min(last, moment);
+      }
+      if (last - first < 1000) {  // a window closed by the noise of the timing opens again
+        first = std::max(0LL, first - 5000);
+        last += 5000;
       }
       EXPECT_EQ(Run("vexa-index", {"repair", "--write"}), 0);
       const std::string after = ReadBytes(sample_.index());
@@ -167,7 +178,7 @@ class IndexKillEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(IndexKillEndToEndTest, AnImportKilledAnywhereLeavesTheOldOrTheNewIndex) {
-  const int cut = KillAtRandom({"3BRACKET"}, StoredIndex(100000), 40);
+  const int cut = KillAtRandom({"3BRACKET"}, StoredIndex(100000), 60);
   std::cout << cut << " of the kills left an update to finish\n";
   EXPECT_GT(cut, 0);  // some kills landed inside the update
 }
@@ -175,7 +186,7 @@ TEST_F(IndexKillEndToEndTest, AnImportKilledAnywhereLeavesTheOldOrTheNewIndex) {
 TEST_F(IndexKillEndToEndTest, ABatchKilledAnywhereLeavesTheOldOrTheNewIndex) {
   const fs::path list = sample_.scratch() / "job.lst";
   WriteBytes(list, "3BRACKET\r\n1FLANGE\r\n7\r\n");
-  const int cut = KillAtRandom({"@" + list.string()}, StoredIndex(200000), 40);
+  const int cut = KillAtRandom({"@" + list.string()}, StoredIndex(200000), 60);
   std::cout << cut << " of the kills left an update to finish\n";
   EXPECT_GT(cut, 0);
 }

@@ -24,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;
-using testing::ReadBytes;
-using testing::SampleHost;
+using test::ReadBytes;
+using test::SampleHost;
 
 // What a second start says on standard error, for the scripts that read it.
 constexpr const char* kOtherInstanceLine =

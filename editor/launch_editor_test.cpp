@@ -17,7 +17,7 @@
 namespace vexa {
 namespace {
 
-using testing::ScratchTree;
+using test::ScratchTree;
 
 class LaunchEditorRealTest : public ::testing::Test {
  protected:

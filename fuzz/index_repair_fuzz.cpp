@@ -17,8 +17,7 @@ using vexa::kIndexRecordSize;
 using vexa::fuzz::Check;
 
 std::string KeyAt(const std::string& file, std::size_t at) {
-  return vexa::RecordKey(
-      std::span<const char, kIndexRecordSize>(file.data() + at, kIndexRecordSize));
+  return vexa::RecordKey(vexa::RecordView(file.data() + at, kIndexRecordSize));
 }
 
 }  // namespace

@@ -57,10 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "a record before the update's slot changed");
   if (change->kind == Kind::kReplaced) {
     Check(after.size() == before.size(), "a replacement changed the length");
-    Check(
-        vexa::RecordKey(std::span<const char, kIndexRecordSize>(
-            before.data() + (at - 1) * kIndexRecordSize, kIndexRecordSize)) == vexa::IndexKey(name),
-        "a record with another name was replaced");
+    Check(vexa::RecordKey(vexa::RecordView(before.data() + (at - 1) * kIndexRecordSize,
+                                           kIndexRecordSize)) == vexa::IndexKey(name),
+          "a record with another name was replaced");
     Check(
         after.compare(at * kIndexRecordSize, std::string::npos, before, at * kIndexRecordSize) == 0,
         "a record after the replaced one changed");

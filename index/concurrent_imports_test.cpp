@@ -22,7 +22,7 @@ namespace vexa::platform::posix {
 namespace {
 
 TEST(ConcurrentImportsTest, TwoUpdatesAtOnceLoseNoRecord) {
-  vexa::testing::ScratchTree tree;
+  vexa::test::ScratchTree tree;
   tree.Drive("wine", 'c', "../drive_c");
   tree.File("wine/drive_c/Winner90/mod1/sorg/INDICE.PRG", "");
   constexpr int kEach = 150;
@@ -67,7 +67,7 @@ TEST(ConcurrentImportsTest, TwoUpdatesAtOnceLoseNoRecord) {
 // it): an import that opened the file before a replacement and waited for the lock is let in on
 // the new file, so none of its records ends up in a replaced file that no name reaches.
 TEST(ConcurrentImportsTest, ImportsWhileTheIndexIsReplacedLoseNoRecord) {
-  vexa::testing::ScratchTree tree;
+  vexa::test::ScratchTree tree;
   tree.Drive("wine", 'c', "../drive_c");
   tree.File("wine/drive_c/Winner90/mod1/sorg/INDICE.PRG", "");
   // At least this many imports, going on until there were this many replacements.

@@ -122,12 +122,12 @@ OpenedIndex OpenIndexToLook(platform::FileSystem& files, const std::string& path
   return index;
 }
 
-void IndexCheck::Take(std::uint64_t number, IndexRecordView record) {
+void IndexCheck::Take(std::uint64_t number, RecordView record) {
   std::string key = RecordKey(record);
   if (number > 1 && !order_fault_ && IndexKeyLess(key, previous_key_)) {
     order_fault_ = OrderFault{number - 1, previous_key_, key};
   }
-  KeyedRecord entry;
+  DuplicateKey entry;
   entry.length = static_cast<std::uint8_t>(std::min(key.size(), entry.key.size()));
   std::copy_n(key.begin(), entry.length, entry.key.begin());
   entry.number = static_cast<std::uint32_t>(number);
@@ -138,7 +138,7 @@ void IndexCheck::Take(std::uint64_t number, IndexRecordView record) {
 Duplicates IndexCheck::FindDuplicates(std::size_t most_names, std::size_t most_numbers) {
   // Plain byte order of the keys (as IndexKeyLess: std::string_view compares bytes unsigned),
   // record numbers in file order within one key.
-  std::sort(keyed_.begin(), keyed_.end(), [](const KeyedRecord& a, const KeyedRecord& b) {
+  std::sort(keyed_.begin(), keyed_.end(), [](const DuplicateKey& a, const DuplicateKey& b) {
     const int order = a.Key().compare(b.Key());
     return order != 0 ? order < 0 : a.number < b.number;
   });

@@ -21,8 +21,6 @@
 
 namespace vexa {
 
-using IndexRecordView = std::span<const char, kIndexRecordSize>;
-
 // The records read of an index file.
 struct GridSummary {
   std::uint64_t records = 0;
@@ -30,7 +28,7 @@ struct GridSummary {
   bool over_limit = false;  // kMaxIndexRecords were read and the file goes on: not read further
 };
 
-using RecordVisitor = std::function<void(std::uint64_t number, IndexRecordView record)>;
+using RecordVisitor = std::function<void(std::uint64_t number, RecordView record)>;
 
 // Hands every whole record to visit (numbered from 1), reading the file in large blocks with
 // constant memory, up to kMaxIndexRecords records.
@@ -78,7 +76,7 @@ struct Duplicates {
 // that the memory stays small up to kMaxIndexRecords.
 class IndexCheck {
  public:
-  void Take(std::uint64_t number, IndexRecordView record);
+  void Take(std::uint64_t number, RecordView record);
 
   // The first pair of records out of order, if any.
   const std::optional<OrderFault>& order_fault() const { return order_fault_; }
@@ -87,7 +85,7 @@ class IndexCheck {
   Duplicates FindDuplicates(std::size_t most_names, std::size_t most_numbers);
 
  private:
-  struct KeyedRecord {
+  struct DuplicateKey {
     std::array<char, index_field::kNameSize> key{};
     std::uint8_t length = 0;
     std::uint32_t number = 0;
@@ -97,7 +95,7 @@ class IndexCheck {
 
   std::string previous_key_;
   std::optional<OrderFault> order_fault_;
-  std::vector<KeyedRecord> keyed_;
+  std::vector<DuplicateKey> keyed_;
 };
 
 }  // namespace vexa

@@ -15,21 +15,20 @@ using platform::RecordFile;
 std::uint64_t SlotOffset(std::uint64_t slot) { return (slot - 1) * kIndexRecordSize; }
 
 // A new record under its key.
-struct KeyedRecord {
+struct MergeKey {
   std::string key;
   const IndexRecordBytes* record = nullptr;
 };
 
 // The new records in key order; of those with one key only the last one given, which a put
 // one after the other would leave.
-std::vector<KeyedRecord> SortedByKey(std::span<const NamedRecord> records) {
-  std::vector<KeyedRecord> keyed;
+std::vector<MergeKey> SortedByKey(std::span<const NamedRecord> records) {
+  std::vector<MergeKey> keyed;
   keyed.reserve(records.size());
   for (const NamedRecord& named : records) keyed.push_back({IndexKey(named.name), &named.record});
-  std::stable_sort(keyed.begin(), keyed.end(), [](const KeyedRecord& a, const KeyedRecord& b) {
-    return IndexKeyLess(a.key, b.key);
-  });
-  std::vector<KeyedRecord> last_of_each;
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const MergeKey& a, const MergeKey& b) { return IndexKeyLess(a.key, b.key); });
+  std::vector<MergeKey> last_of_each;
   last_of_each.reserve(keyed.size());
   for (std::size_t i = 0; i < keyed.size(); ++i) {
     if (i + 1 < keyed.size() && keyed[i + 1].key == keyed[i].key) continue;
@@ -77,7 +76,7 @@ constexpr std::uint64_t kRecordsPerRead = 1024;
 // of a later key (it sorts before it), and one with an equal key is put over. Reads the stored
 // records up to the place of the greatest key.
 Result<std::vector<Placement>> FindPlaces(RecordFile& file, std::uint64_t n,
-                                          const std::vector<KeyedRecord>& keyed) {
+                                          const std::vector<MergeKey>& keyed) {
   std::vector<Placement> places;
   places.reserve(keyed.size());
   std::size_t next = 0;
@@ -160,7 +159,7 @@ Result<IndexMerge> PlanMerge(RecordFile& file, std::span<const NamedRecord> reco
   const std::uint64_t size = file.Size();
   if (size % kIndexRecordSize != 0) return IndexMerge{true, 0, 0, std::nullopt};
   const std::uint64_t n = size / kIndexRecordSize;
-  const std::vector<KeyedRecord> keyed = SortedByKey(records);
+  const std::vector<MergeKey> keyed = SortedByKey(records);
   Result<std::vector<Placement>> places = FindPlaces(file, n, keyed);
   if (!places.ok()) return places.error();
   IndexMerge merge;

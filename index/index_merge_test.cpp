@@ -179,7 +179,7 @@ TEST(UpdateProgramIndexBatchTest, AnyInterruptionLeavesTheOldOrTheNewIndexAtTheN
   for (const char* id : {"D", "E1100A", "E1150", "B", "E1200A", "E1150", "Z", "E1299Z"}) {
     programs.push_back({id, {}});
   }
-  const int torn = vexa::testing::ExpectOldOrNewAfterEveryInterruptionOfAnImport(
+  const int torn = vexa::test::ExpectOldOrNewAfterEveryInterruptionOfAnImport(
       stored, [&](platform::FileSystem& files, platform::MessageBoxes& messages) {
         return UpdateProgramIndex(files, messages, {2024, 3, 9}, programs);
       });

@@ -43,11 +43,11 @@ void PutFloat(IndexRecordBytes& out, std::size_t offset, float value) {
   }
 }
 
-std::uint8_t GetByte(std::span<const char, kIndexRecordSize> in, std::size_t offset) {
+std::uint8_t GetByte(RecordView in, std::size_t offset) {
   return static_cast<std::uint8_t>(in[offset]);
 }
 
-float GetFloat(std::span<const char, kIndexRecordSize> in, std::size_t offset) {
+float GetFloat(RecordView in, std::size_t offset) {
   std::uint32_t bits = 0;
   for (std::size_t i = 0; i < kFloatSize; ++i) {
     bits |= static_cast<std::uint32_t>(GetByte(in, offset + i)) << (8 * i);
@@ -55,8 +55,7 @@ float GetFloat(std::span<const char, kIndexRecordSize> in, std::size_t offset) {
   return std::bit_cast<float>(bits);
 }
 
-std::string GetText(std::span<const char, kIndexRecordSize> in, std::size_t offset,
-                    std::size_t size) {
+std::string GetText(RecordView in, std::size_t offset, std::size_t size) {
   return std::string(in.data() + offset, size);
 }
 
@@ -98,7 +97,7 @@ IndexRecordBytes EncodeIndexRecord(const IndexRecord& record) {
   return out;
 }
 
-IndexRecord DecodeIndexRecord(std::span<const char, kIndexRecordSize> bytes) {
+IndexRecord DecodeIndexRecord(RecordView bytes) {
   IndexRecord record;
   record.EntryName = GetText(bytes, kNameOffset, kNameSize);
   record.EntryDescription = GetText(bytes, kDescriptionOffset, kDescriptionSize);
@@ -151,7 +150,7 @@ bool IndexKeyLess(std::string_view a, std::string_view b) {
   });
 }
 
-std::string RecordKey(std::span<const char, kIndexRecordSize> bytes) {
+std::string RecordKey(RecordView bytes) {
   return IndexKey(std::string_view(bytes.data() + kNameOffset, kNameSize));
 }
 

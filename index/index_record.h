@@ -18,6 +18,8 @@ namespace vexa {
 
 inline constexpr std::size_t kIndexRecordSize = 82;
 using IndexRecordBytes = std::array<char, kIndexRecordSize>;
+// The bytes of one stored record, read in place (a record of a block read from the index).
+using RecordView = std::span<const char, kIndexRecordSize>;
 
 // The most records that vexa-index reads of an index (86 MB): well above the largest index a
 // host is known to keep (600,000 records), and a bound on time, output and memory whatever the
@@ -76,7 +78,7 @@ struct IndexRecord {
 
 IndexRecordBytes EncodeIndexRecord(const IndexRecord& record);
 // Reads the variable fields back; text fields keep their padding as stored.
-IndexRecord DecodeIndexRecord(std::span<const char, kIndexRecordSize> bytes);
+IndexRecord DecodeIndexRecord(RecordView bytes);
 
 // The record an import writes for program_id, dated today.
 IndexRecord BuildIndexRecord(std::string_view program_id, const HeaderInfo& info,
@@ -92,6 +94,6 @@ std::string IndexKey(std::string_view name);
 // Byte order of keys (bytes unsigned); a key that is the beginning of another sorts first.
 bool IndexKeyLess(std::string_view a, std::string_view b);
 // The key of a stored record.
-std::string RecordKey(std::span<const char, kIndexRecordSize> bytes);
+std::string RecordKey(RecordView bytes);
 
 }  // namespace vexa

@@ -195,7 +195,7 @@ TEST(CommitEditTest, AnIndexThatCannotBeWrittenKeepsTheUpdateForTheNextStart) {
             std::string::npos)
       << failure->error.reason;
   EXPECT_TRUE(inner.Get("D\\.INDEX.redo").has_value());
-  EXPECT_EQ(vexa::testing::IndexAtNextStart(inner, "D\\INDEX"), "ab1234567890");
+  EXPECT_EQ(vexa::test::IndexAtNextStart(inner, "D\\INDEX"), "ab1234567890");
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 namespace vexa {
 namespace {
 
-using RecordView = std::span<const char, kIndexRecordSize>;
-
 constexpr std::size_t kReadBlock = kIndexRecordSize * 800;  // about 64 KiB
 
 RecordView RecordAt(std::string_view content, std::uint64_t index) {

@@ -468,7 +468,7 @@ TEST(WriteIndexRepairTest, FinishesACutUpdateFirstWhereverItStops) {
     EXPECT_EQ(KeysOf(*f.Index()).front(), "A050");
     EXPECT_FALSE(f.fake.files.Get(RedoPath(kPath)).has_value());
   }
-  vexa::testing::ExpectOldOrNewAfterEveryInterruption(
+  vexa::test::ExpectOldOrNewAfterEveryInterruption(
       kPath,
       [&](platform::fake::FakeFileSystem& files) {
         files.AddDirectory("C:\\Shop");

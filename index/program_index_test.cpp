@@ -205,7 +205,7 @@ TEST(UpdateProgramIndexTest, AnyInterruptionLeavesTheOldOrTheNewIndexAtTheNextSt
   for (int i = 0; i < 200; ++i) old += OldRecord("B" + std::to_string(1000 + i));
   HeaderInfo header;
   header.Description = "NEW";
-  const int torn = vexa::testing::ExpectOldOrNewAfterEveryInterruptionOfAnImport(
+  const int torn = vexa::test::ExpectOldOrNewAfterEveryInterruptionOfAnImport(
       old, [&](platform::FileSystem& files, platform::MessageBoxes& messages) {
         return UpdateProgramIndex(files, messages, {2024, 3, 9}, "A050", header);
       });

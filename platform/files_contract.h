@@ -13,7 +13,7 @@
 
 #include "platform/files.h"
 
-namespace vexa::platform::testing {
+namespace vexa::platform::test {
 
 // A file system with an empty folder of its own to work in.
 class FilesUnderTest {
@@ -47,4 +47,4 @@ class FilesContractTest : public ::testing::TestWithParam<FilesBackend> {
   std::unique_ptr<FilesUnderTest> under_test_;
 };
 
-}  // namespace vexa::platform::testing
+}  // namespace vexa::platform::test

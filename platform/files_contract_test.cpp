@@ -9,7 +9,7 @@
 
 #include "platform/files_contract.h"
 
-namespace vexa::platform::testing {
+namespace vexa::platform::test {
 namespace {
 
 TEST_P(FilesContractTest, MissingFilesAndFoldersAreTold) {
@@ -185,4 +185,4 @@ TEST_P(FilesContractTest, ReplaceAndCloseAloneReplacesTheFileWhole) {
 }
 
 }  // namespace
-}  // namespace vexa::platform::testing
+}  // namespace vexa::platform::test

@@ -60,7 +60,7 @@ struct LineCase {
   std::string line;
 };
 
-class WindowsCommandLineTest : public testing::TestWithParam<LineCase> {};
+class WindowsCommandLineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(WindowsCommandLineTest, QuotesByTheWindowsRulesAndSplitsBackIntoTheSameArguments) {
   const LineCase& c = GetParam();
@@ -73,7 +73,7 @@ TEST_P(WindowsCommandLineTest, QuotesByTheWindowsRulesAndSplitsBackIntoTheSameAr
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowsCommandLineTest,
-    testing::Values(
+    ::testing::Values(
         LineCase{"Plain",
                  R"(C:\Winner90\Edigraf.exe)",
                  {"3BRACKET"},
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"TrailingBackslashUnquotedStays", "prog", {R"(C:\Dir\)"}, R"(prog C:\Dir\)"},
         LineCase{"OnlyAQuote", "prog", {"\""}, R"(prog "\"")"},
         LineCase{"AnsiBytesPassThrough", "prog", {"\xC4\xE9 x"}, "prog \"\xC4\xE9 x\""}),
-    [](const testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace vexa::platform

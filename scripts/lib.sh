@@ -1,8 +1,9 @@
 # The pieces that several scripts of scripts/ share; sourced, never run on its own:
 #   . "$(dirname "$0")/lib.sh"
 # It sets root (the repository) and defines:
+#   installed PACKAGE                 whether that Debian package is installed
 #   install_missing PACKAGE...        installs those Debian packages that are not installed yet
-#   listed_packages FILE              the packages a list such as scripts/packages.txt names
+#   listed_packages FILE              the packages a list such as scripts/packages-demo.txt names
 #   configure_tree BUILD_DIR [ARG...] configures a build tree with Ninja (CMake arguments after)
 #   run_tests_in_two_steps TIMEOUT    runs the tests of the build tree in the current folder on a
 #                                     virtual display: the typing suites one at a time, last
@@ -15,6 +16,11 @@ listed_packages() {
   grep -v '^\s*#' "$1" | awk 'NF {print $1}'
 }
 
+# Whether the Debian package is installed.
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
 # Installs those of the named Debian packages that are not installed yet, with sudo unless run
 # as root. A package named with an architecture (wine32:i386) has that architecture added to
 # dpkg first.
@@ -22,7 +28,7 @@ install_missing() {
   local pkg arch native missing=() foreign=() sudo_cmd=()
   native=$(dpkg --print-architecture)
   for pkg in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    if ! installed "$pkg"; then
       missing+=("$pkg")
     fi
     if [[ $pkg == *:* ]]; then

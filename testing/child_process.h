@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace vexa::testing {
+namespace vexa::test {
 
 // Runs prepare and then body in a child process. Gives body's result, or 100 + the signal that
 // ended the child.
@@ -45,4 +45,4 @@ inline int RunWithin(unsigned seconds, const std::function<int()>& body) {
   return RunInChild([&] { alarm(seconds); }, body);
 }
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -16,7 +16,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 
 // What the next program to open the index does first: takes its lock and finishes an update
 // that was cut. The index's content afterwards.
@@ -114,4 +114,4 @@ inline int ExpectOldOrNewAfterEveryInterruptionOfAnImport(const std::string& sto
       });
 }
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -9,7 +9,7 @@
 
 #include "platform/posix/wine_paths.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 
 // Two Wine prefixes, a and b, whose C: drives are one host tree; a third, c, with a host tree
 // of its own.
@@ -44,4 +44,4 @@ class InstanceLockTest : public ::testing::Test {
   std::filesystem::path root_;
 };
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

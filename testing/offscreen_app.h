@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <memory>
 
-namespace vexa::testing {
+namespace vexa::test {
 
 // Starts the toolkit for a test unless it runs already; the owner ends it when destroyed.
 class OffscreenApp {
@@ -24,4 +24,4 @@ class OffscreenApp {
   std::unique_ptr<QApplication> app_;
 };
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

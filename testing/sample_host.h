@@ -18,7 +18,7 @@
 #include "platform/process.h"
 #include "platform/system_platform.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 
 // A file's bytes; empty when it cannot be read.
 inline std::string ReadBytes(const std::filesystem::path& path) {
@@ -90,4 +90,4 @@ class SampleHost {
   std::filesystem::path scratch_;
 };
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

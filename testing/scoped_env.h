@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace vexa::testing {
+namespace vexa::test {
 
 // Sets an environment variable for one scope (nullptr: unset) and puts the old value back.
 class ScopedEnv {
@@ -25,4 +25,4 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-namespace vexa::testing {
+namespace vexa::test {
 
 class ScratchTree {
  public:
@@ -65,4 +65,4 @@ class ScratchTree {
   std::string root_;
 };
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vexa::testing {
+namespace vexa::test {
 
 class ScratchFolder {
  public:
@@ -66,4 +66,4 @@ class ScratchFolder {
   std::string path_;
 };
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

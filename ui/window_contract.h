@@ -19,7 +19,7 @@
 #include "ui/editor_mode_options.h"
 #include "ui/system_info.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 
 // A rectangle in pixels: a control's relative to its window's inside.
 struct PixelBox {
@@ -120,4 +120,4 @@ class WindowContractTest : public ::testing::TestWithParam<WindowToolkit> {
   std::unique_ptr<WindowsUnderTest> toolkit_;
 };
 
-}  // namespace vexa::testing
+}  // namespace vexa::test

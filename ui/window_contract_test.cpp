@@ -11,7 +11,7 @@
 
 #include "ui/window_contract.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 // The window has exactly these controls, each at its place.
@@ -156,4 +156,4 @@ TEST_P(WindowContractTest, EnterAndEscapeCloseTheAboutBoxOtherKeysDoNot) {
 }
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

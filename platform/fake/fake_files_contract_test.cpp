@@ -7,7 +7,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/files_contract.h"
 
-namespace vexa::platform::testing {
+namespace vexa::platform::test {
 namespace {
 
 class FakeFilesUnderTest : public FilesUnderTest {
@@ -35,4 +35,4 @@ INSTANTIATE_TEST_SUITE_P(Fake, FilesContractTest,
                              }}));
 
 }  // namespace
-}  // namespace vexa::platform::testing
+}  // namespace vexa::platform::test

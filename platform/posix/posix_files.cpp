@@ -27,27 +27,28 @@ namespace {
 // Turns a path given to the file system into a native one.
 using PathMapping = std::function<Result<std::string>(std::string_view)>;
 
-// An errno failure; the native path follows the system's text when shown is not empty.
-Error SystemError(int error_number, const std::string& shown) {
-  return shown.empty() ? ErrnoError(error_number) : ErrnoError(error_number, shown);
+// An errno failure; the native path follows the system's text when reported_path is not empty.
+Error SystemError(int error_number, const std::string& reported_path) {
+  return reported_path.empty() ? ErrnoError(error_number) : ErrnoError(error_number, reported_path);
 }
 
 // In an error about another path than the one asked for: that path, when paths are shown.
-std::string NameInstead(const std::string& shown, const std::string& path) {
-  return shown.empty() ? std::string() : path;
+std::string NameInstead(const std::string& reported_path, const std::string& path) {
+  return reported_path.empty() ? std::string() : path;
 }
 
 // A FIFO, a device, a socket where a file was expected: refused like a folder (never opened
 // for blocking reads, never replaced by a plain file).
-Error NotRegularError(const std::string& shown) {
-  return Error{ErrorKind::kIsDirectory, shown.empty() ? std::string("Not a regular file")
-                                                      : "Not a regular file (" + shown + ")"};
+Error NotRegularError(const std::string& reported_path) {
+  return Error{ErrorKind::kIsDirectory, reported_path.empty()
+                                            ? std::string("Not a regular file")
+                                            : "Not a regular file (" + reported_path + ")"};
 }
 
 // A file that ends before the length it had: another program has shortened it.
-Error ShortenedError(const std::string& shown) {
+Error ShortenedError(const std::string& reported_path) {
   std::string reason = "the file ended early: damaged, or shortened by another program";
-  if (!shown.empty()) reason += " (" + shown + ")";
+  if (!reported_path.empty()) reason += " (" + reported_path + ")";
   return Error{ErrorKind::kIo, std::move(reason)};
 }
 
@@ -84,16 +85,16 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 // directory", a FIFO or a device (which could block the read for ever, or never end) as not a
 // regular file. The open itself does not block (a FIFO without a writer would), and the
 // file's kind is checked again on the open descriptor, in case the name changed in between.
-Result<Descriptor> OpenForReading(const std::string& path, const std::string& shown) {
+Result<Descriptor> OpenForReading(const std::string& path, const std::string& reported_path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return SystemError(errno, shown);
-  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, shown);
-  if (!S_ISREG(info.st_mode)) return NotRegularError(shown);
+  if (stat(path.c_str(), &info) != 0) return SystemError(errno, reported_path);
+  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, reported_path);
+  if (!S_ISREG(info.st_mode)) return NotRegularError(reported_path);
   Descriptor fd(OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return SystemError(errno, shown);
-  if (fstat(fd.get(), &info) != 0) return SystemError(errno, shown);
-  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, shown);
-  if (!S_ISREG(info.st_mode)) return NotRegularError(shown);
+  if (!fd.valid()) return SystemError(errno, reported_path);
+  if (fstat(fd.get(), &info) != 0) return SystemError(errno, reported_path);
+  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, reported_path);
+  if (!S_ISREG(info.st_mode)) return NotRegularError(reported_path);
   // Reads of a regular file never wait anyway; the flag goes so that they behave as usual. The
   // open set no other status flag, so all are cleared at once, with no call to read them.
   (void)fcntl(fd.get(), F_SETFL, 0);
@@ -122,14 +123,15 @@ int WriteAll(int fd, std::string_view data) {
 
 class PosixInputFile : public InputFile {
  public:
-  PosixInputFile(Descriptor fd, std::string shown) : fd_(std::move(fd)), shown_(std::move(shown)) {}
+  PosixInputFile(Descriptor fd, std::string reported_path)
+      : fd_(std::move(fd)), reported_path_(std::move(reported_path)) {}
 
   // The system is told that the file is read in order (a larger read-ahead) after the first
   // read, and only when that read filled the buffer: a file that one read takes whole, as most
   // sources are, gains nothing from it.
   Result<std::size_t> Read(std::span<char> out) override {
     ssize_t count = ReadSome(fd_.get(), out);
-    if (count < 0) return SystemError(errno, shown_);
+    if (count < 0) return SystemError(errno, reported_path_);
     if (first_read_ && !out.empty() && static_cast<std::size_t>(count) == out.size()) {
       posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
@@ -139,30 +141,31 @@ class PosixInputFile : public InputFile {
 
  private:
   Descriptor fd_;
-  std::string shown_;
+  std::string reported_path_;
   bool first_read_ = true;
 };
 
 // Reads or writes exactly the bytes asked for at offset through the descriptor. A read that
 // meets the end of the file early fails: another program has shortened the file.
-Status ReadAt(int fd, std::uint64_t offset, std::span<char> out, const std::string& shown) {
+Status ReadAt(int fd, std::uint64_t offset, std::span<char> out, const std::string& reported_path) {
   for (std::size_t done = 0; done < out.size();) {
     ssize_t count =
         pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return SystemError(errno, shown);
-    if (count == 0) return ShortenedError(shown);
+    if (count < 0) return SystemError(errno, reported_path);
+    if (count == 0) return ShortenedError(reported_path);
     done += static_cast<std::size_t>(count);
   }
   return {};
 }
 
-Status WriteAt(int fd, std::uint64_t offset, std::span<const char> data, const std::string& shown) {
+Status WriteAt(int fd, std::uint64_t offset, std::span<const char> data,
+               const std::string& reported_path) {
   for (std::size_t done = 0; done < data.size();) {
     ssize_t count =
         pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return SystemError(count < 0 ? errno : ENOSPC, shown);
+    if (count <= 0) return SystemError(count < 0 ? errno : ENOSPC, reported_path);
     done += static_cast<std::size_t>(count);
   }
   return {};
@@ -177,19 +180,23 @@ Status WriteAt(int fd, std::uint64_t offset, std::span<const char> data, const s
 // buffer, so it always shows what the file holds as far as this process knows.
 class DescriptorRecordFile : public RecordFile {
  public:
-  DescriptorRecordFile(Descriptor fd, std::string path, std::string shown, std::uint64_t size)
-      : fd_(std::move(fd)), path_(std::move(path)), shown_(std::move(shown)), size_(size) {}
+  DescriptorRecordFile(Descriptor fd, std::string path, std::string reported_path,
+                       std::uint64_t size)
+      : fd_(std::move(fd)),
+        path_(std::move(path)),
+        reported_path_(std::move(reported_path)),
+        size_(size) {}
   ~DescriptorRecordFile() override { (void)Close(); }
 
   std::uint64_t Size() const override { return size_; }
 
   Status Read(std::uint64_t offset, std::span<char> out) override {
-    if (!fd_.valid()) return SystemError(EBADF, shown_);
+    if (!fd_.valid()) return SystemError(EBADF, reported_path_);
     if (offset > size_ || out.size() > size_ - offset) {
       return Error{ErrorKind::kIo, "read past the end of the file"};
     }
     if (out.empty()) return {};
-    if (out.size() > kReadAhead) return ReadAt(fd_.get(), offset, out, shown_);
+    if (out.size() > kReadAhead) return ReadAt(fd_.get(), offset, out, reported_path_);
     if (offset < buffer_begin_ || offset + out.size() > buffer_begin_ + buffer_.size()) {
       if (Status status = Fill(offset, out.size()); !status.ok()) return status;
     }
@@ -198,10 +205,10 @@ class DescriptorRecordFile : public RecordFile {
   }
 
   Status Write(std::uint64_t offset, std::span<const char> data) override {
-    if (!fd_.valid()) return SystemError(EBADF, shown_);
+    if (!fd_.valid()) return SystemError(EBADF, reported_path_);
     if (offset > size_) return Error{ErrorKind::kInvalid, "write beyond the end"};
     const std::uint64_t end = offset + data.size();
-    if (Status status = WriteAt(fd_.get(), offset, data, shown_); !status.ok()) {
+    if (Status status = WriteAt(fd_.get(), offset, data, reported_path_); !status.ok()) {
       // A write that grew the file and then failed is cut back, so that the file stays as it
       // was; if even that fails, the old records are still all there, followed by part of the
       // new one.
@@ -217,19 +224,20 @@ class DescriptorRecordFile : public RecordFile {
   // The exclusive lock of the whole file, however long it grows (TryLock), tried every
   // kLockRetry until the wait is over.
   Status LockExclusive(std::chrono::milliseconds wait) override {
-    if (!fd_.valid()) return SystemError(EBADF, shown_);
+    if (!fd_.valid()) return SystemError(EBADF, reported_path_);
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
       for (;;) {
         const int error_number = TryLock(fd_.get());
         if (error_number == 0) break;
         if (error_number != EAGAIN && error_number != EACCES) {
-          return SystemError(error_number, shown_);
+          return SystemError(error_number, reported_path_);
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-          return Error{ErrorKind::kAccessDenied, "another program holds a lock on it (waited " +
-                                                     std::to_string(wait.count()) + " ms)" +
-                                                     (shown_.empty() ? "" : " (" + shown_ + ")")};
+          return Error{ErrorKind::kAccessDenied,
+                       "another program holds a lock on it (waited " +
+                           std::to_string(wait.count()) + " ms)" +
+                           (reported_path_.empty() ? "" : " (" + reported_path_ + ")")};
         }
         std::this_thread::sleep_for(kLockRetry);
       }
@@ -240,16 +248,16 @@ class DescriptorRecordFile : public RecordFile {
       if (!same.ok()) return same.error();
       if (*same) break;
       Descriptor fresh(OpenRetrying(path_, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
-      if (!fresh.valid()) return SystemError(errno, shown_);
+      if (!fresh.valid()) return SystemError(errno, reported_path_);
       struct stat info;
-      if (fstat(fresh.get(), &info) != 0) return SystemError(errno, shown_);
-      if (!S_ISREG(info.st_mode)) return NotRegularError(shown_);
+      if (fstat(fresh.get(), &info) != 0) return SystemError(errno, reported_path_);
+      if (!S_ISREG(info.st_mode)) return NotRegularError(reported_path_);
       fd_ = std::move(fresh);  // the old descriptor closes with `fresh`, and its lock goes
     }
     // Whoever held the lock may have changed the file: its length is read anew, and nothing
     // read before counts.
     struct stat info;
-    if (fstat(fd_.get(), &info) != 0) return SystemError(errno, shown_);
+    if (fstat(fd_.get(), &info) != 0) return SystemError(errno, reported_path_);
     size_ = static_cast<std::uint64_t>(info.st_size);
     buffer_.clear();
     return {};
@@ -259,19 +267,19 @@ class DescriptorRecordFile : public RecordFile {
 
   // fdatasync: the data, and the length where it changed.
   Status Flush() override {
-    if (!fd_.valid()) return SystemError(EBADF, shown_);
+    if (!fd_.valid()) return SystemError(EBADF, reported_path_);
     int result;
     do {
       result = fdatasync(fd_.get());
     } while (result != 0 && errno == EINTR);
-    if (result != 0) return SystemError(errno, shown_);
+    if (result != 0) return SystemError(errno, reported_path_);
     return {};
   }
 
   Status Close() override {
     if (!fd_.valid()) return {};
     buffer_.clear();
-    if (fd_.Close() != 0) return SystemError(errno, shown_);
+    if (fd_.Close() != 0) return SystemError(errno, reported_path_);
     return {};
   }
 
@@ -306,11 +314,11 @@ class DescriptorRecordFile : public RecordFile {
   // Whether the path still names the file open here (false when it names another, or none).
   Result<bool> StillAtPath() const {
     struct stat open_file;
-    if (fstat(fd_.get(), &open_file) != 0) return SystemError(errno, shown_);
+    if (fstat(fd_.get(), &open_file) != 0) return SystemError(errno, reported_path_);
     struct stat named;
     if (stat(path_.c_str(), &named) != 0) {
       if (errno == ENOENT) return false;
-      return SystemError(errno, shown_);
+      return SystemError(errno, reported_path_);
     }
     return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
   }
@@ -328,7 +336,7 @@ class DescriptorRecordFile : public RecordFile {
       if (count < 0) {
         const int error_number = errno;
         buffer_.clear();
-        return SystemError(error_number, shown_);
+        return SystemError(error_number, reported_path_);
       }
       if (count == 0) break;
       done += static_cast<std::size_t>(count);
@@ -336,7 +344,7 @@ class DescriptorRecordFile : public RecordFile {
     buffer_.resize(done);
     if (done < needed) {
       buffer_.clear();
-      return ShortenedError(shown_);
+      return ShortenedError(reported_path_);
     }
     return {};
   }
@@ -353,33 +361,34 @@ class DescriptorRecordFile : public RecordFile {
 
   Descriptor fd_;
   std::string path_;  // the native path it was opened by
-  std::string shown_;
+  std::string reported_path_;
   int lock_command_ = F_OFD_SETLK;
   std::uint64_t size_;        // the file's length as this process knows it
   std::vector<char> buffer_;  // read ahead: the file's bytes from buffer_begin_
   std::uint64_t buffer_begin_ = 0;
 };
 
-Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path, const std::string& shown) {
+Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path,
+                                                const std::string& reported_path) {
   // Without blocking: a FIFO in the index's place must not hold the program up.
   Descriptor fd(OpenRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
-  if (!fd.valid()) return SystemError(errno, shown);
+  if (!fd.valid()) return SystemError(errno, reported_path);
   struct stat info;
-  if (fstat(fd.get(), &info) != 0) return SystemError(errno, shown);
-  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, shown);
-  if (!S_ISREG(info.st_mode)) return NotRegularError(shown);
+  if (fstat(fd.get(), &info) != 0) return SystemError(errno, reported_path);
+  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, reported_path);
+  if (!S_ISREG(info.st_mode)) return NotRegularError(reported_path);
   return std::unique_ptr<RecordFile>(std::make_unique<DescriptorRecordFile>(
-      std::move(fd), path, shown, static_cast<std::uint64_t>(info.st_size)));
+      std::move(fd), path, reported_path, static_cast<std::uint64_t>(info.st_size)));
 }
 
-Result<std::string> ReadWhole(const std::string& path, const std::string& shown) {
-  Result<Descriptor> fd = OpenForReading(path, shown);
+Result<std::string> ReadWhole(const std::string& path, const std::string& reported_path) {
+  Result<Descriptor> fd = OpenForReading(path, reported_path);
   if (!fd.ok()) return fd.error();
   std::string content;
   char block[65536];
   while (true) {
     ssize_t count = ReadSome(fd->get(), block);
-    if (count < 0) return SystemError(errno, shown);
+    if (count < 0) return SystemError(errno, reported_path);
     if (count == 0) return content;
     content.append(block, static_cast<std::size_t>(count));
   }
@@ -392,11 +401,11 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-Result<std::string> ReadLink(const std::string& path, const std::string& shown) {
+Result<std::string> ReadLink(const std::string& path, const std::string& reported_path) {
   std::string target(256, '\0');
   while (true) {
     ssize_t count = readlink(path.c_str(), target.data(), target.size());
-    if (count < 0) return SystemError(errno, NameInstead(shown, path));
+    if (count < 0) return SystemError(errno, NameInstead(reported_path, path));
     if (static_cast<std::size_t>(count) < target.size()) {
       target.resize(static_cast<std::size_t>(count));
       return target;
@@ -407,23 +416,23 @@ Result<std::string> ReadLink(const std::string& path, const std::string& shown) 
 
 // The file that a write to path replaces: symbolic links followed to their last target,
 // which need not exist; the folder it lies in must. The folder is given by its real path.
-Result<std::string> FinalTarget(std::string path, const std::string& shown) {
+Result<std::string> FinalTarget(std::string path, const std::string& reported_path) {
   for (int links = 0;; ++links) {
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) {
       if (errno == ENOENT) break;
-      return SystemError(errno, NameInstead(shown, path));
+      return SystemError(errno, NameInstead(reported_path, path));
     }
     if (!S_ISLNK(info.st_mode)) break;
-    if (links == 40) return SystemError(ELOOP, NameInstead(shown, path));
-    Result<std::string> link = ReadLink(path, shown);
+    if (links == 40) return SystemError(ELOOP, NameInstead(reported_path, path));
+    Result<std::string> link = ReadLink(path, reported_path);
     if (!link.ok()) return link.error();
     path = link->front() == '/' ? *link : SplitFolder(path).first + "/" + *link;
   }
   auto [folder, name] = SplitFolder(path);
-  if (name.empty()) return SystemError(EISDIR, NameInstead(shown, path));
+  if (name.empty()) return SystemError(EISDIR, NameInstead(reported_path, path));
   std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
-  if (!real) return SystemError(errno, NameInstead(shown, folder));
+  if (!real) return SystemError(errno, NameInstead(reported_path, folder));
   std::string target(real.get());
   if (target.back() != '/') target += '/';
   return target + name;
@@ -523,17 +532,17 @@ int WriteRefusal(const std::string& target, const struct stat& info) {
 // error, the file then removed.
 Result<std::string> WriteTemporaryBeside(const std::string& folder, const std::string& name,
                                          std::string_view content, const struct stat* old,
-                                         const std::string& shown) {
+                                         const std::string& reported_path) {
   RemoveStaleTemporaries(folder, name);
   std::string temporary = folder + "/" + TemporaryPrefix(name) + "XXXXXX";
   Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
-  if (!fd.valid()) return SystemError(errno, NameInstead(shown, folder));
+  if (!fd.valid()) return SystemError(errno, NameInstead(reported_path, folder));
   (void)flock(fd.get(), LOCK_EX | LOCK_NB);  // marks it as being written, for the clean-up
   int error_number = FillReplacement(fd, content, old);
   if (error_number == 0 && fd.Close() != 0) error_number = errno;
   if (error_number != 0) {
     unlink(temporary.c_str());
-    return SystemError(error_number, shown);
+    return SystemError(error_number, reported_path);
   }
   return temporary;
 }
@@ -542,14 +551,14 @@ Result<std::string> WriteTemporaryBeside(const std::string& folder, const std::s
 // it replaces, or null. The temporary file is removed on every failure, so only the old file or
 // the new one is ever left.
 Status WriteBesideAndRename(const std::string& target, std::string_view content,
-                            const struct stat* old, const std::string& shown) {
+                            const struct stat* old, const std::string& reported_path) {
   auto [folder, name] = SplitFolder(target);
-  Result<std::string> temporary = WriteTemporaryBeside(folder, name, content, old, shown);
+  Result<std::string> temporary = WriteTemporaryBeside(folder, name, content, old, reported_path);
   if (!temporary.ok()) return temporary.error();
   if (rename(temporary->c_str(), target.c_str()) != 0) {
     const int error_number = errno;
     unlink(temporary->c_str());
-    return SystemError(error_number, shown);
+    return SystemError(error_number, reported_path);
   }
   SyncFolder(folder);
   return {};
@@ -559,18 +568,19 @@ Status WriteBesideAndRename(const std::string& target, std::string_view content,
 // regular file is replaced (after following links): a device, a FIFO or a folder is refused,
 // and so is a file this user may not write (read-only), which stays untouched.
 Status ReplaceNativeFile(const std::string& path, std::string_view content,
-                         const std::string& shown) {
-  Result<std::string> target = FinalTarget(path, shown);
+                         const std::string& reported_path) {
+  Result<std::string> target = FinalTarget(path, reported_path);
   if (!target.ok()) return target.error();
   struct stat old;
   bool exists = stat(target->c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return SystemError(errno, shown);
-  if (exists && S_ISDIR(old.st_mode)) return SystemError(EISDIR, shown);
-  if (exists && !S_ISREG(old.st_mode)) return NotRegularError(NameInstead(shown, *target));
+  if (!exists && errno != ENOENT) return SystemError(errno, reported_path);
+  if (exists && S_ISDIR(old.st_mode)) return SystemError(EISDIR, reported_path);
+  if (exists && !S_ISREG(old.st_mode)) return NotRegularError(NameInstead(reported_path, *target));
   if (exists) {
-    if (int refusal = WriteRefusal(*target, old); refusal != 0) return SystemError(refusal, shown);
+    if (int refusal = WriteRefusal(*target, old); refusal != 0)
+      return SystemError(refusal, reported_path);
   }
-  return WriteBesideAndRename(*target, content, exists ? &old : nullptr, shown);
+  return WriteBesideAndRename(*target, content, exists ? &old : nullptr, reported_path);
 }
 
 // As ReplaceNativeFile, while this open file holds the old file (and its lock) to the end: the
@@ -578,15 +588,15 @@ Status ReplaceNativeFile(const std::string& path, std::string_view content,
 // lock finds the path naming the new file then, and opens that one (LockExclusive).
 Status DescriptorRecordFile::ReplaceAndClose(std::string_view content) {
   Status replaced = [&]() -> Status {
-    if (!fd_.valid()) return SystemError(EBADF, shown_);
-    Result<std::string> target = FinalTarget(path_, shown_);
+    if (!fd_.valid()) return SystemError(EBADF, reported_path_);
+    Result<std::string> target = FinalTarget(path_, reported_path_);
     if (!target.ok()) return target.error();
     struct stat old;
-    if (fstat(fd_.get(), &old) != 0) return SystemError(errno, shown_);
+    if (fstat(fd_.get(), &old) != 0) return SystemError(errno, reported_path_);
     if (int refusal = WriteRefusal(*target, old); refusal != 0) {
-      return SystemError(refusal, shown_);
+      return SystemError(refusal, reported_path_);
     }
-    return WriteBesideAndRename(*target, content, &old, shown_);
+    return WriteBesideAndRename(*target, content, &old, reported_path_);
   }();
   Status closed = Close();
   return replaced.ok() ? closed : replaced;
@@ -610,27 +620,28 @@ int NameWithoutReplacing(const std::string& from, const std::string& to) {
 // only when nothing has that name (kExists otherwise). The temporary file is removed whatever
 // happens, so that only no file or the whole new one is ever found at path.
 Status CreateNativeFile(const std::string& path, std::string_view content,
-                        const std::string& shown) {
+                        const std::string& reported_path) {
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0) return SystemError(EEXIST, shown);
-  if (errno != ENOENT) return SystemError(errno, shown);
+  if (lstat(path.c_str(), &info) == 0) return SystemError(EEXIST, reported_path);
+  if (errno != ENOENT) return SystemError(errno, reported_path);
   auto [folder, name] = SplitFolder(path);
-  if (name.empty()) return SystemError(EISDIR, shown);
-  Result<std::string> temporary = WriteTemporaryBeside(folder, name, content, nullptr, shown);
+  if (name.empty()) return SystemError(EISDIR, reported_path);
+  Result<std::string> temporary =
+      WriteTemporaryBeside(folder, name, content, nullptr, reported_path);
   if (!temporary.ok()) return temporary.error();
   const int error_number = NameWithoutReplacing(*temporary, path);
   unlink(temporary->c_str());  // the other name of a link; nothing after a rename
-  if (error_number != 0) return SystemError(error_number, shown);
+  if (error_number != 0) return SystemError(error_number, reported_path);
   SyncFolder(folder);
   return {};
 }
 
 // Removes the file at path (a folder is refused) and flushes its folder, so that it stays gone.
-Status RemoveNativeFile(const std::string& path, const std::string& shown) {
+Status RemoveNativeFile(const std::string& path, const std::string& reported_path) {
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return SystemError(errno, shown);
-  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, shown);
-  if (unlink(path.c_str()) != 0) return SystemError(errno, shown);
+  if (lstat(path.c_str(), &info) != 0) return SystemError(errno, reported_path);
+  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, reported_path);
+  if (unlink(path.c_str()) != 0) return SystemError(errno, reported_path);
   SyncFolder(SplitFolder(path).first);
   return {};
 }
@@ -645,40 +656,40 @@ class PosixFileSystem : public FileSystem {
   Result<std::string> ReadFile(std::string_view path) override {
     Result<std::string> native = mapping_(path);
     if (!native.ok()) return native.error();
-    return ReadWhole(*native, Shown(*native));
+    return ReadWhole(*native, ReportedPath(*native));
   }
 
   Status ReplaceWhole(std::string_view path, std::string_view content) override {
     Result<std::string> native = mapping_(path);
     if (!native.ok()) return native.error();
-    return ReplaceNativeFile(*native, content, Shown(*native));
+    return ReplaceNativeFile(*native, content, ReportedPath(*native));
   }
 
   Status CreateWhole(std::string_view path, std::string_view content) override {
     Result<std::string> native = mapping_(path);
     if (!native.ok()) return native.error();
-    return CreateNativeFile(*native, content, Shown(*native));
+    return CreateNativeFile(*native, content, ReportedPath(*native));
   }
 
   Status RemoveFile(std::string_view path) override {
     Result<std::string> native = mapping_(path);
     if (!native.ok()) return native.error();
-    return RemoveNativeFile(*native, Shown(*native));
+    return RemoveNativeFile(*native, ReportedPath(*native));
   }
 
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override {
     Result<std::string> native = mapping_(path);
     if (!native.ok()) return native.error();
-    Result<Descriptor> fd = OpenForReading(*native, Shown(*native));
+    Result<Descriptor> fd = OpenForReading(*native, ReportedPath(*native));
     if (!fd.ok()) return fd.error();
     return std::unique_ptr<InputFile>(
-        std::make_unique<PosixInputFile>(std::move(fd.value()), Shown(*native)));
+        std::make_unique<PosixInputFile>(std::move(fd.value()), ReportedPath(*native)));
   }
 
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override {
     Result<std::string> native = mapping_(path);
     if (!native.ok()) return native.error();
-    return OpenRecords(*native, Shown(*native));
+    return OpenRecords(*native, ReportedPath(*native));
   }
 
   bool IsFile(std::string_view path) override {
@@ -688,7 +699,7 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
-  std::string Shown(const std::string& native) const {
+  std::string ReportedPath(const std::string& native) const {
     return show_native_paths_ ? native : std::string();
   }
 

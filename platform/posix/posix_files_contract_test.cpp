@@ -9,7 +9,7 @@
 #include "platform/files_contract.h"
 #include "platform/posix/posix_files.h"
 
-namespace vexa::platform::testing {
+namespace vexa::platform::test {
 namespace {
 
 class PosixFilesUnderTest : public FilesUnderTest {
@@ -47,4 +47,4 @@ INSTANTIATE_TEST_SUITE_P(Posix, FilesContractTest,
                              }}));
 
 }  // namespace
-}  // namespace vexa::platform::testing
+}  // namespace vexa::platform::test

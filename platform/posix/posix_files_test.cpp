@@ -61,7 +61,7 @@ class PosixFilesTest : public ::testing::Test {
     ASSERT_EQ(lutimes(tree_.Path(relative).c_str(), times), 0) << relative;
   }
 
-  vexa::testing::ScratchTree tree_;
+  vexa::test::ScratchTree tree_;
   std::unique_ptr<FileSystem> files_;
 };
 
@@ -147,7 +147,7 @@ TEST_F(PosixFilesTest, ReplaceFailsWithoutLeavingAnything) {
 
 TEST_F(PosixFilesTest, ReplaceOnAFullDiskKeepsTheOldFile) {
   std::string old = tree_.Content(CDrive("Winner90/TPA.INI"));
-  int result = vexa::testing::RunWithFileSizeLimit(8, false, [&] {
+  int result = vexa::test::RunWithFileSizeLimit(8, false, [&] {
     Status status = files_->ReplaceWhole("C:\\Winner90\\TPA.INI", std::string(100, 'n'));
     if (status.ok()) return 1;
     return status.error().kind == ErrorKind::kNoSpace ? 0 : 2;
@@ -215,7 +215,7 @@ TEST_F(PosixFilesTest, RecordFileGrowingOnAFullDiskLeavesTheFileAsItWas) {
   tree_.File(native, std::string(82, 'a') + std::string(82, 'b') + std::string(82, 'c'));
 
   // Room for part of a fourth record only: the first write of the growth succeeds short.
-  int result = vexa::testing::RunWithFileSizeLimit(300, false, [&] {
+  int result = vexa::test::RunWithFileSizeLimit(300, false, [&] {
     Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
     if (!file.ok()) return 1;
     Status grow = (*file)->Write(246, std::string(82, 'd'));
@@ -446,7 +446,7 @@ TEST_F(PosixFilesTest, ReadingRefusesFifosAndDevicesWithoutWaiting) {
   const std::string paths[] = {tree_.Path("pipe"), tree_.Path("urandom"), "/dev/zero"};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    int result = vexa::testing::RunWithin(5, [&] {
+    int result = vexa::test::RunWithin(5, [&] {
       std::unique_ptr<FileSystem> native = MakeNativeFileSystem();
       Result<std::string> whole = native->ReadFile(path);
       Result<std::unique_ptr<InputFile>> input = native->OpenInput(path);
@@ -465,7 +465,7 @@ TEST_F(PosixFilesTest, RecordFileShortenedByAnotherProgramFailsInsteadOfCrashing
   const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
   std::string content;
   for (int i = 0; i < 2000; ++i) content += std::string(82, static_cast<char>('A' + i % 26));
-  int result = vexa::testing::RunWithin(20, [&] {
+  int result = vexa::test::RunWithin(20, [&] {
     tree_.File(native, content);
     Result<std::unique_ptr<RecordFile>> file = files_->OpenRecordFile(host);
     if (!file.ok()) return 1;
@@ -543,7 +543,7 @@ TEST_F(PosixFilesTest, ReplaceAndCloseFollowsLinksKeepsPermissionsAndRefusesRead
 TEST_F(PosixFilesTest, ReplaceAndCloseOnAFullDiskKeepsTheOldFile) {
   const std::string native = CDrive("Winner90/mod1/sorg/INDICE.PRG");
   tree_.File(native, std::string(82, 'o'));
-  int result = vexa::testing::RunWithFileSizeLimit(100, false, [&] {
+  int result = vexa::test::RunWithFileSizeLimit(100, false, [&] {
     Result<std::unique_ptr<RecordFile>> file =
         files_->OpenRecordFile("C:\\Winner90\\mod1\\sorg\\INDICE.PRG");
     if (!file.ok() || !(*file)->LockExclusive(std::chrono::milliseconds(0)).ok()) return 1;
@@ -598,7 +598,7 @@ TEST_F(PosixFilesTest, CreateWholeMakesANewFileOnlyAndLeavesNothingElse) {
   EXPECT_EQ(tree_.Names(CDrive("Winner90/mod1/sorg")),
             (std::set<std::string>{"New.bak", "Taken.bak"}));
 
-  int result = vexa::testing::RunWithFileSizeLimit(4, false, [&] {
+  int result = vexa::test::RunWithFileSizeLimit(4, false, [&] {
     Status status = files_->CreateWhole("C:\\Winner90\\mod1\\sorg\\Full.bak", "too long");
     if (status.ok()) return 1;
     return status.error().kind == ErrorKind::kNoSpace ? 0 : 2;

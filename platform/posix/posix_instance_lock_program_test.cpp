@@ -12,7 +12,7 @@
 namespace vexa::platform::posix {
 namespace {
 
-using vexa::testing::InstanceLockTest;
+using vexa::test::InstanceLockTest;
 
 TEST_F(InstanceLockTest, ProgramStartedWhileOneRunsEndsWithItsOwnStatus) {
   PosixProcesses processes(Paths("prefix-a"));

@@ -12,7 +12,7 @@ namespace vexa::platform::posix {
 namespace {
 
 namespace fs = std::filesystem;
-using vexa::testing::InstanceLockTest;
+using vexa::test::InstanceLockTest;
 
 TEST_F(InstanceLockTest, OneInstancePerHostInstallationWhateverLeadsToIt) {
   auto first = std::make_unique<PosixInstanceLock>(Paths("prefix-a"), Runtime());

@@ -62,7 +62,7 @@ const CommandCase kCommandCases[] = {
 TEST(ProgramCommandTest, StartsNativeProgramsDirectlyAndWindowsOnesThroughWine) {
   for (const CommandCase& c : kCommandCases) {
     SCOPED_TRACE(c.name);
-    vexa::testing::ScratchTree tree;
+    vexa::test::ScratchTree tree;
     if (c.mode != 0) {
       tree.File(c.file, c.content);
       chmod(tree.Path(c.file).c_str(), c.mode);

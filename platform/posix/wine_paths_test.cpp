@@ -67,7 +67,7 @@ class WinePathsTest : public ::testing::Test {
     return text;
   }
 
-  vexa::testing::ScratchTree tree_;
+  vexa::test::ScratchTree tree_;
 };
 
 struct ResolveCase {
@@ -254,10 +254,10 @@ TEST(WinePathsEnvironmentTest, PrefixFromEnvironment) {
       {"", "/home/operator/.wine"},
       {nullptr, "/home/operator/.wine"},
   };
-  vexa::testing::ScopedEnv home("HOME", "/home/operator");
+  vexa::test::ScopedEnv home("HOME", "/home/operator");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wineprefix ? c.wineprefix : "(unset)");
-    vexa::testing::ScopedEnv prefix("WINEPREFIX", c.wineprefix);
+    vexa::test::ScopedEnv prefix("WINEPREFIX", c.wineprefix);
     EXPECT_EQ(WinePaths::FromEnvironment().prefix(), c.prefix);
   }
 }

@@ -62,7 +62,7 @@ struct StyleCase {
 };
 
 TEST(QtMessageBoxes, IconButtonsAndAnswerFollowTheStyle) {
-  testing::OffscreenApp app;
+  test::OffscreenApp app;
   const StyleCase cases[] = {
       {box::kOkOnly, QMessageBox::NoIcon, {QMessageBox::Ok}, QMessageBox::Ok, box::kAnswerOk},
       {box::kCritical, QMessageBox::Critical, {QMessageBox::Ok}, QMessageBox::Ok, box::kAnswerOk},
@@ -99,7 +99,7 @@ TEST(QtMessageBoxes, IconButtonsAndAnswerFollowTheStyle) {
 }
 
 TEST(QtMessageBoxes, EscapeAnswersAsTheLastButton) {
-  testing::OffscreenApp app;
+  test::OffscreenApp app;
   for (int style : {box::kYesNo | box::kQuestion, box::kOkOnly}) {
     auto [answer, seen] = ShowAndAnswer(
         "text", "Vexa", style, [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
@@ -108,7 +108,7 @@ TEST(QtMessageBoxes, EscapeAnswersAsTheLastButton) {
 }
 
 TEST(QtMessageBoxes, CaptionAndTextInTheAnsiCodePageWithTheirLineBreaks) {
-  testing::OffscreenApp app;
+  test::OffscreenApp app;
   auto [answer, seen] =
       ShowAndAnswer("File Error  (53) 3BRACKET\r\nLine two\rthree", "Caf\xE9 \x80", box::kCritical,
                     [](QMessageBox& box) { Click(box, QMessageBox::Ok); });

@@ -12,7 +12,7 @@
 #include "platform/win32/win32_files.h"
 #include "testing/win32_scratch_folder.h"
 
-namespace vexa::platform::testing {
+namespace vexa::platform::test {
 namespace {
 
 class Win32FilesUnderTest : public FilesUnderTest {
@@ -30,7 +30,7 @@ class Win32FilesUnderTest : public FilesUnderTest {
   }
 
  private:
-  vexa::testing::ScratchFolder scratch_;
+  vexa::test::ScratchFolder scratch_;
   std::unique_ptr<FileSystem> files_;
 };
 
@@ -49,4 +49,4 @@ INSTANTIATE_TEST_SUITE_P(Win32, FilesContractTest,
                                            Win32Files("win32_rename", win32::ReplaceWay::kRename)));
 
 }  // namespace
-}  // namespace vexa::platform::testing
+}  // namespace vexa::platform::test

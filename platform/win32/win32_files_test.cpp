@@ -25,7 +25,7 @@ class Win32FilesTest : public ::testing::Test {
     return content.ok() ? *content : std::string("<unreadable>");
   }
 
-  vexa::testing::ScratchFolder scratch_;
+  vexa::test::ScratchFolder scratch_;
   std::unique_ptr<FileSystem> files_ = MakeWin32FileSystem();
 };
 
@@ -208,7 +208,7 @@ TEST_F(Win32FilesTest, AFileWhoseWaitRanOutIsTriedOnceAtLaterAccessesAndOthersSt
 // lock of the file ran out, a later lock of it, through the same open file or a new one, is
 // tried once and fails at once.
 TEST_F(Win32FilesTest, ALockWhoseWaitRanOutIsTriedOnceAtLaterLocks) {
-  constexpr std::chrono::milliseconds kWait{600};
+  static constexpr std::chrono::milliseconds kWait{600};
   const std::string path = scratch_ / "INDICE.PRG";
   std::unique_ptr<FileSystem> files = MakeWin32FileSystem(kWait);
   ASSERT_TRUE(files->ReplaceWhole(path, "0123456789").ok());
@@ -440,7 +440,7 @@ TEST(Win32StaleTemporariesTest, WritesBesideTheIndexRemoveStaleTemporaryFilesOfI
   };
   for (const Write& w : writes) {
     SCOPED_TRACE(w.what);
-    vexa::testing::ScratchFolder scratch;
+    vexa::test::ScratchFolder scratch;
     for (const StaleCase& c : kBesideTheIndex) {
       ASSERT_NO_FATAL_FAILURE(OldFile(scratch / c.name, c.minutes_old));
     }

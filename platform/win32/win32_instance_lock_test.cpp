@@ -11,7 +11,7 @@ namespace vexa::platform::win32 {
 namespace {
 
 TEST(Win32InstanceLockTest, OneHolderPerHostFolderHoweverItIsSpelt) {
-  vexa::testing::ScratchFolder scratch;
+  vexa::test::ScratchFolder scratch;
   CreateDirectoryA((scratch / "Winner90").c_str(), nullptr);
   auto first = std::make_unique<Win32InstanceLock>();
   ASSERT_TRUE(first->Acquire(scratch / "Winner90"));

@@ -57,7 +57,7 @@ class Win32ProcessTest : public ::testing::Test {
     return lines;
   }
 
-  vexa::testing::ScratchFolder scratch_;
+  vexa::test::ScratchFolder scratch_;
   Win32Processes processes_;
 };
 

@@ -29,7 +29,7 @@ int RunReg(const std::vector<std::string>& args) {
 
 constexpr const char* kKey = "SOFTWARE\\VexaTests\\Registry";
 
-class Win32RegistryTest : public testing::Test {
+class Win32RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The values go into the 32-bit view, where the host's 32-bit programs write theirs.

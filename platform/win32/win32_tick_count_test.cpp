@@ -26,7 +26,7 @@ TEST(NextTickCount64Test, CountsOnAcrossTheWrapsOfTheTicksAndNeverGoesBack) {
       {100, 0x8000'0063u, 0x8000'0063u},            // 24.8 days later, less a millisecond
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.last << " " << c.now);
+    SCOPED_TRACE(::testing::Message() << std::hex << c.last << " " << c.now);
     EXPECT_EQ(NextTickCount64(c.last, c.now), c.next);
   }
 }

@@ -17,8 +17,8 @@
 namespace vexa::platform::posix {
 namespace {
 
-using vexa::testing::ScopedEnv;
-using vexa::testing::ScratchTree;
+using vexa::test::ScopedEnv;
+using vexa::test::ScratchTree;
 
 TEST(QtPlatformCandidatesTest, AsTheToolkitChoosesItsPlugin) {
   struct Case {

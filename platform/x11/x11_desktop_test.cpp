@@ -119,7 +119,7 @@ TEST_F(X11DesktopTest, FrontWindowTitleFollowsTheEditorAndActivationFindsIt) {
 
 // Without a display nothing is in front, keys go nowhere and nothing fails.
 TEST(X11DesktopWithoutDisplayTest, HasNoFrontWindowAndSendsNowhere) {
-  vexa::testing::ScopedEnv no_display("DISPLAY", nullptr);
+  vexa::test::ScopedEnv no_display("DISPLAY", nullptr);
   auto desktop = MakeX11Desktop();
   EXPECT_EQ(desktop->FrontWindowTitle(), "");
   EXPECT_TRUE(SendKeys(*desktop, "\x0fYN+{TAB}A1~~", true).ok());

@@ -65,7 +65,7 @@ class Win32StandinEditorTest : public ::testing::Test {
     return lines;
   }
 
-  vexa::testing::ScratchFolder scratch_;
+  vexa::test::ScratchFolder scratch_;
   std::string log_ = scratch_ / "editor.log";
   Win32Processes processes_;
   std::unique_ptr<Process> editor_;

@@ -16,7 +16,7 @@ namespace {
 
 class AboutBoxTest : public ::testing::Test {
  protected:
-  testing::OffscreenApp app_;
+  test::OffscreenApp app_;
   platform::fake::FakePlatform fake_;
   SysInfoServices services_{fake_.registry, fake_.files, fake_.processes, fake_.messages};
 };

@@ -33,7 +33,7 @@ void WhenReady(const std::function<bool()>& step) {
 
 class InteractiveStartTest : public ::testing::Test {
  protected:
-  testing::OffscreenApp app_;
+  test::OffscreenApp app_;
   platform::fake::FakePlatform fake_;
   EditorModeOptions options_;
   SysInfoServices services_{fake_.registry, fake_.files, fake_.processes, fake_.messages};

@@ -12,7 +12,7 @@ namespace {
 // The captions, the places and the choices of the options are the windows' contract
 // (ui/window_contract_test.cpp); what is particular to the Qt window is here.
 TEST(MainWindowTest, ThePictureHasItsSizeAndTheWindowItsIcon) {
-  testing::OffscreenApp app;
+  test::OffscreenApp app;
   EditorModeOptions options;
   MainWindow window(options);
   EXPECT_EQ(window.Picture().pixmap().size(), QSize(72, 61));

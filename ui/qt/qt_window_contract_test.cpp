@@ -15,7 +15,7 @@
 #include "ui/qt/main_window.h"
 #include "ui/window_contract.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 // The direct children of a window with their texts; a child that is neither a label nor a
@@ -100,4 +100,4 @@ INSTANTIATE_TEST_SUITE_P(Qt, WindowContractTest,
                              }}));
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test

@@ -165,12 +165,12 @@ InteractiveOutcome RunInteractiveStart(EditorModeOptions& options, const SysInfo
   }
   // The main window is made first and shown once the modal About box is closed.
   (*about)->RunModal();
-  platform::win32::Window& shown = (*main_window)->Window();
+  platform::win32::Window& main_frame = (*main_window)->Window();
   const platform::win32::DotsPerInch dpi = platform::win32::ScreenDotsPerInch();
-  shown.Show([dpi](platform::win32::PixelSize screen, platform::win32::PixelSize frame) {
+  main_frame.Show([dpi](platform::win32::PixelSize screen, platform::win32::PixelSize frame) {
     return win32_ui::CentredPlace(screen, frame, dpi);
   });
-  shown.RunUntilClosed();
+  main_frame.RunUntilClosed();
   return InteractiveOutcome::kClosed;
 }
 

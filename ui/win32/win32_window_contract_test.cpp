@@ -9,7 +9,7 @@
 #include "ui/win32/interactive_start_win32.h"
 #include "ui/window_contract.h"
 
-namespace vexa::testing {
+namespace vexa::test {
 namespace {
 
 namespace win32 = platform::win32;
@@ -136,4 +136,4 @@ INSTANTIATE_TEST_SUITE_P(Win32, WindowContractTest,
                              }}));
 
 }  // namespace
-}  // namespace vexa::testing
+}  // namespace vexa::test
