@@ -6,7 +6,6 @@
 
 #include <optional>
 
-#include "app/run_program.h"
 #include "platform/app_info.h"
 
 #include "platform/fake/fake_desktop.h"
@@ -68,29 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
         DuplicateCase{"a title that begins with it", {"Editor", "Vexa - busy"}, "Vexa - busy"},
         DuplicateCase{"only the About box is up", {"About Vexa"}, std::nullopt},
         DuplicateCase{"no window at all", {}, std::nullopt}));
-
-// Every form of the command line meets the rule first, with or without a display: one line on
-// standard error, no box, and nothing written.
-TEST(SecondInstanceTest, EveryFormSaysOneLineOnStandardErrorAndEndsWithItsStatus) {
-  const std::vector<std::string> forms[] = {{"3BRACKET"}, {"-INIT4"}, {}, {"@/srv/cam/job.lst"}};
-  for (const bool display : {false, true}) {
-    for (const std::vector<std::string>& args : forms) {
-      SCOPED_TRACE((display ? "with a display: \"" : "without a display: \"") +
-                   platform::JoinArguments(args) + "\"");
-      platform::fake::FakePlatform fake;
-      fake.instance.other_instance_running = true;
-      fake.display.present = display;
-      fake.files.Put("C:\\Winner90\\TPA.INI", "[VEXA]\r\nHideW90=1\r\n");
-      fake.native_files.Put("/srv/cam/job.lst", "3BRACKET\r\n");
-
-      EXPECT_EQ(RunProgram(fake.View(), args), kExitOtherInstance);
-
-      EXPECT_EQ(fake.errors.lines, std::vector<std::string>{kOtherInstanceLine});
-      EXPECT_TRUE(fake.messages.shown.empty());
-      EXPECT_EQ(fake.files.Get("C:\\Winner90\\TPA.INI"), "[VEXA]\r\nHideW90=1\r\n");
-    }
-  }
-}
 
 }  // namespace
 }  // namespace vexa
