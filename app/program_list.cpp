@@ -65,17 +65,12 @@ Result<std::vector<ListedProgram>> ParseProgramList(std::string_view text,
 Result<std::string> ReadProgramListFile(platform::FileSystem& files, std::string_view path) {
   Result<std::unique_ptr<platform::InputFile>> opened = files.OpenInput(path);
   if (!opened.ok()) return opened.error();
-  std::string content;
-  char block[8192];
-  for (;;) {
-    Result<std::size_t> read = (*opened)->Read(block);
-    if (!read.ok()) return read.error();
-    if (*read == 0) return content;
-    if (content.size() + *read > kMaxListBytes) {
-      return ListError("it is longer than " + std::to_string(kMaxListBytes) + " bytes");
-    }
-    content.append(block, *read);
+  Result<std::optional<std::string>> content = platform::ReadAtMost(**opened, kMaxListBytes);
+  if (!content.ok()) return content.error();
+  if (!content->has_value()) {
+    return ListError("it is longer than " + std::to_string(kMaxListBytes) + " bytes");
   }
+  return std::move(**content);
 }
 
 }  // namespace vexa

@@ -87,16 +87,8 @@ Result<GridSummary> ForEachRecord(InputFile& in, const RecordVisitor& visit) {
 }
 
 Result<std::optional<std::string>> ReadIndexContent(InputFile& in) {
-  constexpr std::uint64_t kLimit = kMaxIndexRecords * kIndexRecordSize + kIndexRecordSize - 1;
-  std::string content;
-  std::vector<char> block(kIndexRecordSize * kRecordsPerBlock);
-  for (;;) {
-    Result<std::size_t> got = in.Read(block);
-    if (!got.ok()) return got.error();
-    if (*got == 0) return std::optional<std::string>(std::move(content));
-    if (content.size() + *got > kLimit) return std::optional<std::string>();
-    content.append(block.data(), *got);
-  }
+  return platform::ReadAtMost(
+      in, static_cast<std::size_t>(kMaxIndexRecords * kIndexRecordSize + kIndexRecordSize - 1));
 }
 
 OpenedIndex OpenIndexToLook(platform::FileSystem& files, const std::string& path) {

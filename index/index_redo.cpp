@@ -25,9 +25,6 @@ constexpr std::size_t kHeaderSize = 48;
 // index makes. A larger file beside the index is not a redo record of ours.
 constexpr std::uint64_t kMaxEditBytes = 2 * kMaxIndexRecords * kIndexRecordSize;
 
-// A redo record is read this many bytes at a time.
-constexpr std::size_t kReadBlock = std::size_t{1} << 20;
-
 void PutLittle64(char* out, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(value >> (8 * i));
 }
@@ -95,17 +92,11 @@ Result<std::optional<std::string>> ReadRecord(platform::FileSystem& files,
     if (opened.error().kind == ErrorKind::kNotFound) return std::optional<std::string>();
     return opened.error();
   }
-  std::string record;
-  std::vector<char> block(kReadBlock);
-  for (;;) {
-    Result<std::size_t> got = (*opened)->Read(block);
-    if (!got.ok()) return got.error();
-    if (*got == 0) return std::optional<std::string>(std::move(record));
-    if (record.size() + *got > kHeaderSize + kMaxEditBytes) {
-      return std::optional<std::string>(std::string());
-    }
-    record.append(block.data(), *got);
-  }
+  Result<std::optional<std::string>> record =
+      platform::ReadAtMost(**opened, static_cast<std::size_t>(kHeaderSize + kMaxEditBytes));
+  if (!record.ok()) return record.error();
+  if (!record->has_value()) return std::optional<std::string>(std::string());
+  return record;
 }
 
 // Removes the redo record; one that is gone already counts as removed.

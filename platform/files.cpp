@@ -1,9 +1,23 @@
 #include "platform/files.h"
 
+#include <vector>
+
 namespace vexa::platform {
 
 Status RecordFile::LockExclusive(std::chrono::milliseconds /*wait*/) { return {}; }
 
 Status RecordFile::Flush() { return {}; }
+
+Result<std::optional<std::string>> ReadAtMost(InputFile& in, std::size_t limit) {
+  std::string content;
+  std::vector<char> block(std::size_t{64} << 10);
+  for (;;) {
+    Result<std::size_t> got = in.Read(block);
+    if (!got.ok()) return got.error();
+    if (*got == 0) return std::optional<std::string>(std::move(content));
+    if (*got > limit - content.size()) return std::optional<std::string>();
+    content.append(block.data(), *got);
+  }
+}
 
 }  // namespace vexa::platform

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,10 @@ class RecordFile {
   // Releases the file; further calls are not allowed. The destructor closes too.
   virtual Status Close() = 0;
 };
+
+// The whole rest of a file, read in blocks; nullopt when it holds more than limit bytes (no more
+// than limit and a block is ever held).
+Result<std::optional<std::string>> ReadAtMost(InputFile& in, std::size_t limit);
 
 class FileSystem {
  public:
