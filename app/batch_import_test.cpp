@@ -21,6 +21,9 @@
 namespace vexa {
 namespace {
 
+using platform::fake::EventsOf;
+using platform::fake::MessageShown;
+
 using platform::fake::FakePlatform;
 using platform::fake::FaultyFileSystem;
 using platform::fake::FileCall;
@@ -131,7 +134,7 @@ TEST(BatchImportTest, ImportsEveryProgramInOneUpdateAndOneEditorRun) {
             (std::vector<std::string>{"3BRACKET (line 1): imported and saved",
                                       "1FLANGE (line 2): imported and saved",
                                       "7 (line 3): imported and saved"}));
-  EXPECT_TRUE(batch.fake.messages.shown.empty());
+  EXPECT_TRUE(EventsOf<MessageShown>(batch.fake.log).empty());
 }
 
 // A source that cannot be read, or a name that no file may have, leaves that program out; the
@@ -156,19 +159,18 @@ TEST(BatchImportTest, LeavesOutWhatCannotBeImportedAndGoesOn) {
                                              : "editor failed: imported, but no display to run "
                                                "the editor on")};
     EXPECT_EQ(host.fake.errors.lines, lines);
-    ASSERT_FALSE(host.fake.messages.shown.empty());
+    const std::vector<MessageShown> shown = EventsOf<MessageShown>(host.fake.log);
+    ASSERT_EQ(shown.size(), 1U);
     if (display) {
       EXPECT_EQ(host.Opened(), (std::vector<std::string>{"3BRACKET", "7"}));
-      ASSERT_EQ(host.fake.messages.shown.size(), 1U);
-      EXPECT_EQ(host.fake.messages.shown[0].text,
+      EXPECT_EQ(shown[0].text,
                 "These programs of the list were not imported:\r\n" + lines[1] + "\r\n" + lines[2]);
-      EXPECT_EQ(host.fake.log.back(), platform::fake::Event(platform::fake::MessageShown{
-                                          "Vexa", host.fake.messages.shown[0].text}));
+      EXPECT_EQ(shown[0].caption, "Vexa");
+      EXPECT_EQ(host.fake.log.back(), platform::fake::Event(shown[0]));  // the last thing done
     } else {
       // No key could reach an editor: none is started and its settings stay as they were.
       EXPECT_EQ(host.Count<platform::fake::ProcessStarted>(), 0);
-      ASSERT_EQ(host.fake.messages.shown.size(), 1U);
-      EXPECT_EQ(host.fake.messages.shown[0].text,
+      EXPECT_EQ(shown[0].text,
                 "The host editor was not started: there is no display to drive it on");
       EXPECT_NE(host.fake.files.Get(kIni)->find("Exec=1"), std::string::npos);
     }
@@ -208,8 +210,8 @@ TEST(BatchImportTest, AFailedCheckInTheMiddleAsksWhetherToGoOn) {
     host.fake.messages.answers = {c.answer};
     ASSERT_EQ(host.Batch("3BRACKET\r\n1FLANGE\r\n7\r\n"), kExitEditorIncomplete);
     EXPECT_EQ(host.Opened(), c.opened);
-    ASSERT_EQ(host.fake.messages.shown.size(), 1U);
-    EXPECT_EQ(host.fake.messages.shown[0].text,
+    ASSERT_EQ(EventsOf<MessageShown>(host.fake.log).size(), 1U);
+    EXPECT_EQ(EventsOf<MessageShown>(host.fake.log)[0].text,
               "Binary Processing was stopped at 1FLANGE\rDo You Wish to Continue Processing?");
     EXPECT_EQ(host.fake.errors.lines,
               (std::vector<std::string>{
@@ -306,7 +308,7 @@ TEST(BatchImportTest, ARequestToStopDuringTheEditorRunEndsItAtTheNextKeystroke) 
                 "3BRACKET (line 1): imported and saved",
                 "7 (line 2): stopped: imported, the editor run ended before it was saved"}));
   EXPECT_NE(host.fake.files.Get(kIni)->find("PincoPalla=RULER;GRID"), std::string::npos);
-  EXPECT_TRUE(host.fake.messages.shown.empty());
+  EXPECT_TRUE(EventsOf<MessageShown>(host.fake.log).empty());
 }
 
 // A list that cannot be used is reported, ends with status 9, and nothing is written: not the
@@ -358,8 +360,8 @@ TEST(BatchImportTest, AListThatCannotBeUsedWritesNothing) {
     // The list is a file of this machine, never one of the host's drives.
     host.fake.files.Put("/srv/cam/none.lst", "7\r\n");
     EXPECT_EQ(RunProgram(host.fake.View(), c.args), kExitListUnusable);
-    ASSERT_EQ(host.fake.messages.shown.size(), 1U);
-    EXPECT_EQ(host.fake.messages.shown[0].text.substr(0, c.text.size()), c.text);
+    ASSERT_EQ(EventsOf<MessageShown>(host.fake.log).size(), 1U);
+    EXPECT_EQ(EventsOf<MessageShown>(host.fake.log)[0].text.substr(0, c.text.size()), c.text);
     EXPECT_EQ(host.fake.errors.lines, c.lines);
     EXPECT_EQ(host.Count(FileCall::kReplace), 0);
     EXPECT_EQ(host.Count(FileCall::kRead), 0);
@@ -387,7 +389,7 @@ TEST(BatchImportTest, ASecondInstanceReadsNoList) {
 // The files after each step of a batch that nothing interrupts; entry 0 is the start.
 struct CleanBatch {
   std::vector<std::string> ini;
-  std::vector<std::string> steps;
+  std::vector<platform::fake::ChangePoint> steps;
 };
 
 constexpr const char* kInterruptedList = "1FLANGE\r\n3ALPHA\r\n7\r\n3BRACKET\r\n";
@@ -400,7 +402,7 @@ CleanBatch RunCleanBatch() {
   faulty.AfterEachPoint([&](int) { clean.ini.push_back(*host.fake.files.Get(kIni)); });
   host.fake.files.Put("D:\\CNC\\SRG\\3\\ALPHA", "G150 (NEW ALPHA)\r\n");
   EXPECT_EQ(host.Batch(kInterruptedList, faulty), kExitOk);
-  clean.steps = faulty.steps();
+  clean.steps = EventsOf<platform::fake::ChangePoint>(faulty.log());
   return clean;
 }
 
@@ -416,7 +418,7 @@ TEST(BatchImportTest, EveryInterruptionKeepsEveryRecord) {
        {Interruption::kFail, Interruption::kTornFail, Interruption::kCrash}) {
     for (int k = 1; k <= static_cast<int>(clean.steps.size()); ++k) {
       SCOPED_TRACE(std::to_string(static_cast<int>(how)) + " at step " + std::to_string(k) + ": " +
-                   clean.steps[k - 1]);
+                   platform::fake::Describe(clean.steps[k - 1]));
       Host host;
       host.fake.files.Put("D:\\CNC\\SRG\\3\\ALPHA", "G150 (NEW ALPHA)\r\n");
       FaultyFileSystem faulty(host.fake.files);

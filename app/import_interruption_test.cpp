@@ -24,9 +24,14 @@
 namespace vexa {
 namespace {
 
+using platform::fake::ChangePoint;
+using platform::fake::Describe;
+using platform::fake::EventsOf;
 using platform::fake::FakePlatform;
 using platform::fake::FaultyFileSystem;
+using platform::fake::FileChange;
 using platform::fake::Interruption;
+using platform::fake::MessageShown;
 using platform::fake::SimulatedCrash;
 
 constexpr const char* kIni = "C:\\Winner90\\TPA.INI";
@@ -99,7 +104,7 @@ struct ImportRun {
 // The files after each step of an import that nothing interrupts; entry 0 is the start.
 struct CleanRun {
   std::vector<std::string> ini;
-  std::vector<std::string> steps;
+  std::vector<ChangePoint> steps;
   int status = -1;
   std::string old_index;
   std::string new_index;
@@ -112,7 +117,7 @@ CleanRun RunClean() {
   clean.ini.push_back(run.Ini());
   run.faulty.AfterEachPoint([&](int) { clean.ini.push_back(run.Ini()); });
   run.Go();
-  clean.steps = run.faulty.steps();
+  clean.steps = EventsOf<ChangePoint>(run.faulty.log());
   clean.status = run.status;
   clean.new_index = run.Index();
   return clean;
@@ -122,19 +127,17 @@ TEST(ImportInterruptionTest, ACleanRunWritesTheSettingsAndTheIndexThroughItsRedo
   const CleanRun clean = RunClean();
   ASSERT_EQ(clean.status, kExitOk);
   const std::string redo = RedoPath(IndexPath);
-  std::vector<std::string> index_steps;
-  for (const std::string& step : clean.steps) {
-    if (step.find(IndexPath) != std::string::npos || step.find(redo) != std::string::npos) {
-      index_steps.push_back(step);
-    }
+  std::vector<ChangePoint> index_steps;
+  for (const ChangePoint& step : clean.steps) {
+    if (step.path == IndexPath || step.path == redo) index_steps.push_back(step);
   }
   // The redo record, the growth by the old last record, the records from the new one's place
   // on, the record removed.
-  EXPECT_EQ(index_steps, (std::vector<std::string>{
-                             "replace " + redo,
-                             "write " + std::string(IndexPath) + " @492 82",
-                             "write " + std::string(IndexPath) + " @246 246",
-                             "remove " + redo,
+  EXPECT_EQ(index_steps, (std::vector<ChangePoint>{
+                             {FileChange::kReplace, redo},
+                             {FileChange::kWrite, std::string(IndexPath), 492, 82},
+                             {FileChange::kWrite, std::string(IndexPath), 246, 246},
+                             {FileChange::kRemove, redo},
                          }));
   EXPECT_GE(clean.steps.size(), index_steps.size() + 3);  // settings before and after
 }
@@ -149,7 +152,8 @@ TEST(ImportInterruptionTest, EveryInterruptionKeepsEveryRecordAndAWholeSettingsF
 
   for (int k = 1; k <= points; ++k) {
     for (const auto& [how, name] : kinds) {
-      SCOPED_TRACE(std::string(name) + " at step " + std::to_string(k) + ": " + clean.steps[k - 1]);
+      SCOPED_TRACE(std::string(name) + " at step " + std::to_string(k) + ": " +
+                   Describe(clean.steps[k - 1]));
       ImportRun run;
       run.faulty.InterruptAt(k, how);
       run.Go();
@@ -205,14 +209,15 @@ TEST(ImportInterruptionTest, EveryFailedSettingsWriteIsReportedAndEndsTheImportN
   std::string old_index;
   for (const std::string& record : OldRecords()) old_index += record;
   for (int k = 1; k <= static_cast<int>(clean.steps.size()); ++k) {
-    if (clean.steps[k - 1] != "replace " + std::string(kIni)) continue;
+    const ChangePoint& step = clean.steps[k - 1];
+    if (step.change != FileChange::kReplace || step.path != kIni) continue;
     const std::string key = KeyWritten(clean.ini[k - 1], clean.ini[k]);
     SCOPED_TRACE("failed at step " + std::to_string(k) + ", the write of " + key);
     ImportRun run;
     run.faulty.InterruptAt(k, Interruption::kFail);
     run.Go();
     std::string shown;
-    for (const auto& box : run.fake.messages.shown) shown += box.text + "\n";
+    for (const MessageShown& box : EventsOf<MessageShown>(run.fake.log)) shown += box.text + "\n";
 
     if (key == "HideW90") {
       // Start-up's store of the mode it read: the value in the file stands as it was.

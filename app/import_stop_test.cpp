@@ -15,6 +15,9 @@
 namespace vexa {
 namespace {
 
+using platform::fake::EventsOf;
+using platform::fake::MessageShown;
+
 using platform::fake::FakePlatform;
 
 constexpr const char* kIni = "C:\\Winner90\\TPA.INI";
@@ -87,7 +90,7 @@ TEST(ImportStopTest, ARequestToStopEndsTheImportWithTheSettingsPutBack) {
     EXPECT_EQ(run.Setting("VEXA", "SavedPincoPalla"), std::nullopt);
     EXPECT_EQ(run.Setting("VEXA", "LastUp"), c.typed ? "0" : "2");
     // Stopped, nothing is reported: the exit status tells.
-    EXPECT_TRUE(run.fake.messages.shown.empty());
+    EXPECT_TRUE(EventsOf<MessageShown>(run.fake.log).empty());
   }
 }
 

@@ -15,6 +15,8 @@
 namespace vexa {
 namespace {
 
+using platform::fake::EventsOf;
+
 using platform::fake::Event;
 using platform::fake::FakeFileSystem;
 using platform::fake::FakePlatform;
@@ -114,9 +116,9 @@ TEST_F(ImportTest, TouchesTheFilesInOrder) {
 TEST_F(ImportTest, UnreadableSourceIsReportedAndLeavesTheIndexAlone) {
   fake_.files.AddDirectory(kSource);
   EXPECT_EQ(Run(), kExitScanError);
-  ASSERT_EQ(fake_.messages.shown.size(), 1U);
-  EXPECT_EQ(fake_.messages.shown[0].text, "File Error  (75)  3BRACKET");
-  EXPECT_EQ(fake_.messages.shown[0].caption, "Vexa");
+  ASSERT_EQ(EventsOf<MessageShown>(fake_.log).size(), 1U);
+  EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].text, "File Error  (75)  3BRACKET");
+  EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].caption, "Vexa");
   EXPECT_FALSE(Called(FileCall::kOpenRecord, kIndex));
   EXPECT_FALSE(EditorStarted());
 }
@@ -134,14 +136,15 @@ TEST_F(ImportTest, EveryUnreadableSourceIsReportedWithItsNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    fake_.messages.shown.clear();
+    fake_.log.clear();
     platform::fake::FaultyFileSystem faulty(fake_.files);
     faulty.FailPath(kSource, {c.kind, "reason"});
     EXPECT_EQ(Run("3bracket", faulty), kExitScanError);
-    ASSERT_EQ(fake_.messages.shown.size(), 1U);
-    EXPECT_EQ(fake_.messages.shown[0].text, c.text);
-    EXPECT_EQ(fake_.messages.shown[0].caption, "Vexa");
-    EXPECT_EQ(fake_.messages.shown[0].style, platform::box::kExclamation | platform::box::kOkOnly);
+    ASSERT_EQ(EventsOf<MessageShown>(fake_.log).size(), 1U);
+    EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].text, c.text);
+    EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].caption, "Vexa");
+    EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].style,
+              platform::box::kExclamation | platform::box::kOkOnly);
   }
 }
 
@@ -154,17 +157,17 @@ TEST_F(ImportTest, TheEditorGetsTheIdWithoutTrailingBlanks) {
 
 TEST_F(ImportTest, MissingSourceNamesTheWholeProgramId) {
   EXPECT_EQ(Run("3missingprogram"), kExitScanError);
-  ASSERT_EQ(fake_.messages.shown.size(), 1U);
-  EXPECT_EQ(fake_.messages.shown[0].text, "File Error  (53)  3MISSINGPROGRAM");
+  ASSERT_EQ(EventsOf<MessageShown>(fake_.log).size(), 1U);
+  EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].text, "File Error  (53)  3MISSINGPROGRAM");
 }
 
 TEST_F(ImportTest, IndexFailuresEndTheImportWithTheirOwnStatus) {
   platform::fake::FaultyFileSystem faulty(fake_.files);
   faulty.FailPath(kIndex, {ErrorKind::kAccessDenied, "Permission denied"});
   EXPECT_EQ(Run("3bracket", faulty), kExitIndexIoError);
-  ASSERT_EQ(fake_.messages.shown.size(), 1U);
-  EXPECT_NE(fake_.messages.shown[0].text.find("INDICE.PRG"), std::string::npos);
-  EXPECT_NE(fake_.messages.shown[0].text.find("Permission denied"), std::string::npos);
+  ASSERT_EQ(EventsOf<MessageShown>(fake_.log).size(), 1U);
+  EXPECT_NE(EventsOf<MessageShown>(fake_.log)[0].text.find("INDICE.PRG"), std::string::npos);
+  EXPECT_NE(EventsOf<MessageShown>(fake_.log)[0].text.find("Permission denied"), std::string::npos);
 }
 
 TEST_F(ImportTest, DamagedIndexIsReportedAndTheImportGoesOn) {
@@ -172,8 +175,9 @@ TEST_F(ImportTest, DamagedIndexIsReportedAndTheImportGoesOn) {
   EXPECT_EQ(Run(), kExitIndexDamaged);
   EXPECT_EQ(fake_.files.Get(kIndex), std::string(83, 'x'));
   EXPECT_TRUE(EditorStarted());  // the editor run goes on
-  ASSERT_EQ(fake_.messages.shown.size(), 1U);
-  EXPECT_EQ(fake_.messages.shown[0].text, "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
+  ASSERT_EQ(EventsOf<MessageShown>(fake_.log).size(), 1U);
+  EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].text,
+            "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
 }
 
 TEST_F(ImportTest, MissingSourceFolderSettingPointsAtTheDriveRoot) {
@@ -202,10 +206,11 @@ TEST_F(ImportTest, NameNoFileMayHaveIsRefusedBeforeAnythingIsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     fake_.log.clear();
-    fake_.messages.shown.clear();
     EXPECT_EQ(Run(c.command), kExitFailure);
     // The report is all that happens: no settings read or write, no scan, no index.
-    EXPECT_EQ(fake_.log, (platform::fake::EventLog{MessageShown{"Vexa", c.text}}));
+    EXPECT_EQ(
+        fake_.log,
+        (platform::fake::EventLog{MessageShown{"Vexa", c.text, platform::box::kExclamation}}));
     EXPECT_EQ(fake_.files.Get(kIni), kSettings);
     EXPECT_FALSE(fake_.files.Get(kIndex).has_value());
   }

@@ -324,17 +324,17 @@ int ShowRepair(const IndexSource& source, const std::string& file_argument, std:
                std::ostream& err) {
   OpenedIndex index = OpenIndex(source, err);
   if (!index.in) return kToolUsage;
-  Result<std::optional<std::string>> content = ReadIndexContent(*index.in);
-  if (!content.ok()) {
-    err << "vexa-index: cannot read " << source.path << ": " << content.error().reason << '\n';
+  Result<platform::BoundedRead> read = ReadIndexContent(*index.in);
+  if (!read.ok()) {
+    err << "vexa-index: cannot read " << source.path << ": " << read.error().reason << '\n';
     return kToolUsage;
   }
-  if (!*content) {
+  if (read->fit == platform::BoundedRead::Fit::kTooLong) {
     err << "vexa-index: " << source.path << " holds more than " << kMaxIndexRecords
         << " records, more than an index holds; it is not repaired\n";
     return kToolUsage;
   }
-  const RepairPlan plan = PlanIndexRepair(**content);
+  const RepairPlan plan = PlanIndexRepair(read->content);
   PrintIndexLine(source.path, plan, out);
   const bool pending = index.pending == PendingUpdate::Kind::kComplete;
   if (pending) {

@@ -65,12 +65,12 @@ Result<std::vector<ListedProgram>> ParseProgramList(std::string_view text,
 Result<std::string> ReadProgramListFile(platform::FileSystem& files, std::string_view path) {
   Result<std::unique_ptr<platform::InputFile>> opened = files.OpenInput(path);
   if (!opened.ok()) return opened.error();
-  Result<std::optional<std::string>> content = platform::ReadAtMost(**opened, kMaxListBytes);
-  if (!content.ok()) return content.error();
-  if (!content->has_value()) {
+  Result<platform::BoundedRead> read = platform::ReadAtMost(**opened, kMaxListBytes);
+  if (!read.ok()) return read.error();
+  if (read->fit == platform::BoundedRead::Fit::kTooLong) {
     return ListError("it is longer than " + std::to_string(kMaxListBytes) + " bytes");
   }
-  return std::move(**content);
+  return std::move(read->content);
 }
 
 }  // namespace vexa

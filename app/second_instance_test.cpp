@@ -14,6 +14,9 @@
 namespace vexa {
 namespace {
 
+using platform::fake::EventsOf;
+using platform::fake::MessageShown;
+
 // What a second start says on standard error, for the scripts that read it.
 constexpr const char* kOtherInstanceLine =
     "Another vexa runs for this host installation: nothing was done";
@@ -55,7 +58,7 @@ TEST_P(DuplicateInstanceTest, RestoresTheFirstInstanceOrSendsNothing) {
   }
   // Nothing read or written: the settings file is as it was and nothing else was touched.
   EXPECT_EQ(fake.files.Get("C:\\Winner90\\TPA.INI"), "[VEXA]\r\nHideW90=1\r\n");
-  EXPECT_TRUE(fake.messages.shown.empty());
+  EXPECT_TRUE(EventsOf<MessageShown>(fake.log).empty());
   EXPECT_EQ(fake.errors.lines, std::vector<std::string>{kOtherInstanceLine});
 }
 

@@ -10,6 +10,9 @@
 namespace vexa {
 namespace {
 
+using platform::fake::EventsOf;
+using platform::fake::MessageShown;
+
 using platform::fake::FakePlatform;
 using platform::fake::FaultyFileSystem;
 
@@ -93,8 +96,8 @@ TEST_F(StartupTest, ShortInitLikeTextIsAnImport) {
   const platform::fake::Event opened =
       platform::fake::FileCalled{platform::fake::FileCall::kOpenInput, "D:\\CNC\\SRG\\-\\INI"};
   EXPECT_NE(std::find(fake_.log.begin(), fake_.log.end(), opened), fake_.log.end());
-  ASSERT_EQ(fake_.messages.shown.size(), 1U);
-  EXPECT_EQ(fake_.messages.shown[0].text, "File Error  (53)  -INI");
+  ASSERT_EQ(EventsOf<MessageShown>(fake_.log).size(), 1U);
+  EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].text, "File Error  (53)  -INI");
 }
 
 TEST_F(StartupTest, SecondInstanceTouchesNothing) {
@@ -134,7 +137,7 @@ class UnwritableSettingsTest : public ::testing::Test {
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
-    for (const auto& box : fake_.messages.shown) texts.push_back(box.text);
+    for (const auto& box : EventsOf<MessageShown>(fake_.log)) texts.push_back(box.text);
     return texts;
   }
 

@@ -135,7 +135,7 @@ TEST_F(VexaProgramTest, SignalAtTheStartEndsWithTheStopStatusWritingNothing) {
     while (!status && std::chrono::steady_clock::now() < deadline) {
       auto waited = vexa->WaitFor(std::chrono::milliseconds(100));
       ASSERT_TRUE(waited.ok());
-      status = waited.value();
+      if (waited->ended()) status = waited->exit_code;
     }
     ASSERT_TRUE(status.has_value()) << "vexa did not end";
     EXPECT_EQ(status, 7);

@@ -272,7 +272,7 @@ std::optional<int> SignalAndWait(platform::Process& process, int signal_number) 
   WaitUntil(
       [&] {
         auto waited = process.WaitFor(std::chrono::milliseconds(100));
-        if (waited.ok()) status = waited.value();
+        if (waited.ok() && waited->ended()) status = waited->exit_code;
         return status.has_value();
       },
       std::chrono::seconds(20));

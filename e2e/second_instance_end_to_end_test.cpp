@@ -139,7 +139,7 @@ TEST_F(SecondInstanceEndToEndTest, ASignalEndsTheInteractiveStartAsTheSystemDoes
   const auto deadline = steady_clock::now() + std::chrono::seconds(10);
   while (!status && steady_clock::now() < deadline) {
     auto waited = first_->WaitFor(std::chrono::milliseconds(100));
-    if (waited.ok()) status = waited.value();
+    if (waited.ok() && waited->ended()) status = waited->exit_code;
   }
   ASSERT_TRUE(status.has_value()) << "vexa did not end on the signal";
   first_.reset();

@@ -68,7 +68,7 @@ bool WaitForEditorExit(platform::Desktop& desktop, EditorHandle& handle,
     auto waited = handle->WaitFor(kStopPollInterval);
     // An editor that cannot be waited for is gone as far as the run can tell; how it ended
     // does not matter here.
-    ended = !waited.ok() || waited.value().has_value();
+    ended = !waited.ok() || waited->ended();
   }
   handle.reset();  // detached: an editor still running is left to the operator
   return ended;

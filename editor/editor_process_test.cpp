@@ -12,6 +12,11 @@
 namespace vexa {
 namespace {
 
+using platform::fake::EventsOf;
+using platform::fake::ProcessStarted;
+using platform::fake::Slept;
+using std::chrono::milliseconds;
+
 struct PauseCase {
   float seconds;
   long long slept_ms;  // -1: no sleep, an error
@@ -38,10 +43,11 @@ TEST(PauseSecondsTest, SleepsWholeMillisecondsRoundedHalfToEven) {
     Status s = PauseSeconds(fake.clock, c.seconds);
     if (c.slept_ms < 0) {
       EXPECT_FALSE(s.ok()) << c.seconds;
-      EXPECT_TRUE(fake.clock.sleeps_ms.empty()) << c.seconds;
+      EXPECT_TRUE(EventsOf<Slept>(fake.log).empty()) << c.seconds;
     } else {
       EXPECT_TRUE(s.ok()) << c.seconds;
-      EXPECT_EQ(fake.clock.sleeps_ms, std::vector<long long>{c.slept_ms}) << c.seconds;
+      EXPECT_EQ(EventsOf<Slept>(fake.log), std::vector<Slept>{{milliseconds(c.slept_ms)}})
+          << c.seconds;
     }
   }
 }
@@ -56,20 +62,16 @@ TEST(LaunchEditorTest, StartsHiddenOnlyInTheHiddenModeAndPausesASecond) {
     EditorHandle editor = LaunchEditor(fake.processes, fake.clock, fake.messages, fake.desktop,
                                        "C:\\Win ner90\\Edigraf.exe", mode);
     EXPECT_NE(editor, nullptr);
-    ASSERT_EQ(fake.processes.started.size(), 1u);
-    const platform::StartRequest& request = fake.processes.started[0];
-    EXPECT_EQ(request.program, "C:\\Win ner90\\Edigraf.exe");  // no quotes added
-    EXPECT_TRUE(request.args.empty());
-    EXPECT_TRUE(request.detached);
-    EXPECT_EQ(request.show_state, show_state) << "mode " << static_cast<int>(mode);
-    EXPECT_EQ(fake.clock.sleeps_ms, std::vector<long long>{1000});
-    EXPECT_TRUE(fake.messages.shown.empty());
-    // After the pause, the started editor's window is given the focus where nothing else does.
+    // The program as it stands (no quotes added), no arguments, detached; after the pause, the
+    // started editor's window is given the focus where nothing else does; no message.
     EXPECT_EQ(fake.log,
-              (platform::fake::EventLog{
-                  platform::fake::ProcessStarted{"C:\\Win ner90\\Edigraf.exe", show_state},
-                  platform::fake::Slept{std::chrono::milliseconds(1000)},
-                  platform::fake::ProcessFocused{4001, std::chrono::milliseconds(5000)}}));
+              (platform::fake::EventLog{ProcessStarted{.program = "C:\\Win ner90\\Edigraf.exe",
+                                                       .show_state = show_state,
+                                                       .detached = true,
+                                                       .args = {}},
+                                        Slept{milliseconds(1000)},
+                                        platform::fake::ProcessFocused{4001, milliseconds(5000)}}))
+        << "mode " << static_cast<int>(mode);
   }
 }
 
@@ -81,11 +83,13 @@ TEST(LaunchEditorTest, FailedStartShowsNotLoadedAfterThePause) {
             nullptr);
   EXPECT_EQ(fake.log,
             (platform::fake::EventLog{
-                platform::fake::ProcessStarted{"C:\\Winner90\\Edigraf.exe", 1},
-                platform::fake::Slept{std::chrono::milliseconds(1000)},
-                platform::fake::MessageShown{"Error", "C:\\Winner90\\Edigraf.exe Not Loaded"}}));
-  ASSERT_EQ(fake.messages.shown.size(), 1u);
-  EXPECT_EQ(fake.messages.shown[0].style, platform::box::kOkOnly);
+                ProcessStarted{.program = "C:\\Winner90\\Edigraf.exe",
+                               .show_state = 1,
+                               .detached = true,
+                               .args = {}},
+                Slept{milliseconds(1000)},
+                platform::fake::MessageShown{"Error", "C:\\Winner90\\Edigraf.exe Not Loaded",
+                                             platform::box::kOkOnly}}));
 }
 
 TEST(WaitForEditorExitTest, NoEditorMeansNoEventPass) {

@@ -25,6 +25,7 @@ constexpr const char* kIniText =
     "PincoPalla=ABC\r\n[VEXA]\r\nHideW90= 0\r\nLastUp=0\r\n";
 
 using platform::fake::Event;
+using platform::fake::EventsOf;
 using platform::fake::EventsProcessed;
 using platform::fake::FileCall;
 using platform::fake::FileCalled;
@@ -32,6 +33,7 @@ using platform::fake::KeysSent;
 using platform::fake::MessageShown;
 using platform::fake::ProcessStarted;
 using platform::fake::PropertyPut;
+using platform::fake::Slept;
 using std::chrono::milliseconds;
 
 // Steps of a run's trace, in order.
@@ -48,8 +50,12 @@ Steps Join(std::initializer_list<Steps> parts) {
 // Y, N, Shift+Tab, the id, then Enter twice, all with wait; "save" is Ctrl+S and N with wait;
 // "close" is Alt+F4 with wait; "recover" is Enter, Enter, Shift+Tab without wait, Enter, Alt+F4.
 constexpr const char* kEditor = "C:\\Winner90\\Edigraf.exe";
-const Steps kStartHidden = {ProcessStarted{kEditor, 0}};
-const Steps kStartShown = {ProcessStarted{kEditor, 1}};
+const Event kStartedHidden =
+    ProcessStarted{.program = kEditor, .show_state = 0, .detached = true, .args = {}};
+const Event kStartedShown =
+    ProcessStarted{.program = kEditor, .show_state = 1, .detached = true, .args = {}};
+const Steps kStartHidden = {kStartedHidden};
+const Steps kStartShown = {kStartedShown};
 const Steps kWait = {EventsProcessed{}};
 const Event kEnter = KeysSent{"{ENTER}", true};
 Steps Open(const std::string& id) { return {KeysSent{"^oYN+{TAB}" + id, true}, kEnter, kEnter}; }
@@ -63,9 +69,12 @@ const Steps kVolumeOff = {PropertyPut{kVolumeMutedDispId, false},
 // The question after a failed check before the last program.
 Steps Ask(const std::string& id) {
   return {MessageShown{
-      "Vexa", "Binary Processing was stopped at " + id + "\rDo You Wish to Continue Processing?"}};
+      "Vexa", "Binary Processing was stopped at " + id + "\rDo You Wish to Continue Processing?",
+      platform::box::kYesNo | platform::box::kQuestion}};
 }
-const Steps kNotLoaded = {MessageShown{"Error", "C:\\Winner90\\Edigraf.exe Not Loaded"}};
+const MessageShown kNotLoadedBox = {"Error", "C:\\Winner90\\Edigraf.exe Not Loaded",
+                                    platform::box::kOkOnly};
+const Steps kNotLoaded = {kNotLoadedBox};
 
 // The run's trace: the log without the settings reads and writes, the pauses, the title checks,
 // the focus and the mixer, which the fixed groups above do not show.
@@ -281,9 +290,7 @@ TEST(DriveEditorTest, EditorThatCannotStartEndsTheRunAfterTheMessage) {
   h.fake.processes.start_error = Error{ErrorKind::kNotFound, "missing"};
   EXPECT_EQ(h.Run(), EditorOutcome::kIncomplete);
   EXPECT_EQ(Trace(h.fake.log), Join({kVolumeOn, kStartHidden, kNotLoaded, kVolumeOff}));
-  ASSERT_EQ(h.fake.messages.shown.size(), 1u);
-  EXPECT_EQ(h.fake.messages.shown[0].caption, "Error");
-  EXPECT_EQ(h.fake.messages.shown[0].style, platform::box::kOkOnly);
+  EXPECT_EQ(EventsOf<MessageShown>(h.fake.log), std::vector<MessageShown>{kNotLoadedBox});
   EXPECT_EQ(h.Setting("edigraf-edit", "PincoPalla"), "ABC");
   EXPECT_EQ(h.Setting("VEXA", "LastUp"), "0");
 }
@@ -360,15 +367,15 @@ TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
   const Event ini = FileCalled{FileCall::kReplace, "C:\\WINNER90\\TPA.INI"};
   const Event second = platform::fake::Slept{milliseconds(1000)};
   const Event open_keys = KeysSent{"^oYN+{TAB}3BRACKET", true};
-  const Event mixer_mute = platform::fake::MixerSet{true};
-  const Event mixer_unmute = platform::fake::MixerSet{false};
+  const Event mixer_mute = platform::fake::MixerSet{platform::Mute::kOn};
+  const Event mixer_unmute = platform::fake::MixerSet{platform::Mute::kOff};
   const Steps expected = {ini,  // PincoPalla kept as SavedPincoPalla
                           ini,  // PincoPalla blanked
                           ini,  // Exec "0"
                           PropertyPut{kVolumeMutedDispId, true},
                           mixer_mute,
                           PropertyPut{kVolumeEnabledDispId, true},
-                          ProcessStarted{kEditor, 0},
+                          kStartedHidden,
                           second,
                           platform::fake::ProcessFocused{4001, milliseconds(5000)},
                           second,  // the start delay, by the second
@@ -389,7 +396,7 @@ TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
                           kEnter,
                           KeysSent{"%{F4}", true},
                           EventsProcessed{},
-                          ProcessStarted{kEditor, 1},
+                          kStartedShown,
                           second,
                           platform::fake::ProcessFocused{4002, milliseconds(5000)},
                           second,
@@ -415,7 +422,7 @@ TEST(DriveEditorTest, HiddenRecoveryRunsInExactOrder) {
   EXPECT_EQ(h.fake.files.Get(kIni),
             "[VEXA]\r\nLastUp=0\r\n[edigraf-edit]\r\nPincoPalla=ABC\r\n[edigraf-exec]\r\n"
             "Exec=0\r\n");
-  EXPECT_FALSE(h.mixer.muted);
+  EXPECT_EQ(h.mixer.state, platform::Mute::kOff);
 }
 
 struct TitleCase {
@@ -513,7 +520,10 @@ TEST(DriveEditorTest, NegativeStartDelayNeverStopsTheRun) {
   h.fake.files.Put(kIni, "[VEXA]\r\nLastUp=-5\r\n");
   h.desktop.front_title = "Program A1";
   EXPECT_EQ(h.Run(), EditorOutcome::kAllSaved);
-  EXPECT_EQ(h.fake.clock.sleeps_ms, (std::vector<long long>{1000, 0, 100, 300}));
+  EXPECT_EQ(
+      EventsOf<Slept>(h.fake.log),
+      (std::vector<Slept>{
+          {milliseconds(1000)}, {milliseconds(0)}, {milliseconds(100)}, {milliseconds(300)}}));
   EXPECT_EQ(h.Setting("VEXA", "LastUp"), "0");
 }
 
@@ -543,7 +553,7 @@ TEST(DriveEditorTest, ErrorInTheMiddlePutsEverythingBack) {
 
     EXPECT_EQ(h.Setting("edigraf-edit", "PincoPalla"), "ABC");
     EXPECT_EQ(h.Setting("VEXA", "LastUp"), "0");
-    EXPECT_FALSE(h.mixer.muted);
+    EXPECT_EQ(h.mixer.state, platform::Mute::kOff);
     // The volume goes off last; then the operator is told.
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], Event(PropertyPut{kVolumeEnabledDispId, false}));
@@ -552,8 +562,9 @@ TEST(DriveEditorTest, ErrorInTheMiddlePutsEverythingBack) {
     EXPECT_EQ(told->caption, "Vexa");
     EXPECT_TRUE(told->text.starts_with("The editor run was stopped: ")) << told->text;
     EXPECT_NE(told->text.find(c.reason), std::string::npos) << told->text;
-    ASSERT_EQ(h.fake.messages.shown.size(), 1u);
-    EXPECT_EQ(h.fake.messages.shown[0].style, platform::box::kCritical);
+    const std::vector<MessageShown> shown = EventsOf<MessageShown>(log);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].style, platform::box::kCritical);
     EXPECT_TRUE(h.desktop.sent.empty());
   }
 }
@@ -620,8 +631,8 @@ TEST(DriveEditorTest, RequestToStopAtEveryStepPutsTheSettingsBack) {
       EXPECT_EQ(run.h.Setting("edigraf-edit", "PincoPalla"), "ABC");
       EXPECT_EQ(run.h.Setting("VEXA", "SavedPincoPalla"), std::nullopt);
       EXPECT_EQ(run.h.Setting("VEXA", "LastUp"), "0");
-      EXPECT_FALSE(run.h.mixer.muted);
-      EXPECT_TRUE(run.h.fake.messages.shown.empty());
+      EXPECT_EQ(run.h.mixer.state, platform::Mute::kOff);
+      EXPECT_TRUE(EventsOf<MessageShown>(run.h.fake.log).empty());
     }
   }
 }
@@ -632,7 +643,7 @@ TEST(DriveEditorTest, RequestToStopBeforeTheRunChangesNothing) {
   h.fake.stop.requested = true;
   EXPECT_EQ(h.Run(), EditorOutcome::kStopped);
   EXPECT_EQ(h.fake.files.Get(kIni), kIniText);
-  EXPECT_TRUE(h.fake.processes.started.empty());
+  EXPECT_TRUE(EventsOf<ProcessStarted>(h.fake.log).empty());
   EXPECT_TRUE(std::none_of(h.fake.log.begin(), h.fake.log.end(), platform::fake::Is<PropertyPut>));
 }
 
@@ -647,7 +658,11 @@ TEST(DriveEditorTest, RequestToStopCutsTheStartDelayShort) {
     if (slept.count() == 1000 && ++delay_seconds == 4) h.fake.stop.requested = true;
   };
   EXPECT_EQ(h.Run(), EditorOutcome::kStopped);
-  EXPECT_EQ(h.fake.clock.sleeps_ms, (std::vector<long long>{1000, 1000, 1000, 1000, 300}));
+  EXPECT_EQ(EventsOf<Slept>(h.fake.log), (std::vector<Slept>{{milliseconds(1000)},
+                                                             {milliseconds(1000)},
+                                                             {milliseconds(1000)},
+                                                             {milliseconds(1000)},
+                                                             {milliseconds(300)}}));
   EXPECT_TRUE(h.desktop.sent.empty());
   EXPECT_EQ(h.Setting("edigraf-edit", "PincoPalla"), "ABC");
 }

@@ -17,6 +17,9 @@
 namespace vexa {
 namespace {
 
+using platform::fake::EventsOf;
+using platform::fake::MessageShown;
+using platform::fake::Slept;
 using test::ScratchTree;
 
 class LaunchEditorRealTest : public ::testing::Test {
@@ -55,7 +58,7 @@ TEST_F(LaunchEditorRealTest, StartsTheEditorWithNoDescriptorsButTheStandardOnesA
           0755);
   EditorHandle editor = Launch(EditorMode::kHide);
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<long long>{1000});
+  EXPECT_EQ(EventsOf<Slept>(fake_.log), std::vector<Slept>{{std::chrono::milliseconds(1000)}});
 
   EXPECT_TRUE(WaitForEditorExit(fake_.desktop, editor, fake_.stop));
   close(ours);
@@ -66,7 +69,7 @@ TEST_F(LaunchEditorRealTest, StartsTheEditorWithNoDescriptorsButTheStandardOnesA
   EXPECT_EQ(tree_.Content("prefix/drive_c/Winner 90/Edigraf.exe.args"), "0\n");
   std::string fds = tree_.Content("prefix/drive_c/Winner 90/Edigraf.exe.fds");
   EXPECT_EQ(fds.find("\n" + std::to_string(ours) + "\n"), std::string::npos) << fds;
-  EXPECT_TRUE(fake_.messages.shown.empty());
+  EXPECT_TRUE(EventsOf<MessageShown>(fake_.log).empty());
 }
 
 TEST_F(LaunchEditorRealTest, AnythingThatCannotRunIsNotLoaded) {
@@ -82,14 +85,14 @@ TEST_F(LaunchEditorRealTest, AnythingThatCannotRunIsNotLoaded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake_.messages.shown.clear();
-    fake_.clock.sleeps_ms.clear();
+    fake_.log.clear();
     if (c.mode != 0) Program("Edigraf.exe", c.content, c.mode);
     EXPECT_EQ(Launch(EditorMode::kShow), nullptr);
-    EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<long long>{1000});
-    ASSERT_EQ(fake_.messages.shown.size(), 1u);
-    EXPECT_EQ(fake_.messages.shown[0].text, "C:\\Winner 90\\Edigraf.exe Not Loaded");
-    EXPECT_EQ(fake_.messages.shown[0].caption, "Error");
+    EXPECT_EQ(EventsOf<Slept>(fake_.log), std::vector<Slept>{{std::chrono::milliseconds(1000)}});
+    const std::vector<MessageShown> shown = EventsOf<MessageShown>(fake_.log);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "C:\\Winner 90\\Edigraf.exe Not Loaded");
+    EXPECT_EQ(shown[0].caption, "Error");
   }
 }
 

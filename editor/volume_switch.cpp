@@ -18,18 +18,18 @@ Status VolumeSwitch::PutProperty(std::int32_t dispid, bool value) {
 
 Status VolumeSwitch::Mute() {
   if (!saved_) {
-    Result<bool> before = mixer_.Muted();
+    Result<platform::Mute> before = mixer_.MuteState();
     if (!before.ok()) return before.status();
     saved_ = before.value();
   }
-  return mixer_.SetMuted(true);
+  return mixer_.SetMute(platform::Mute::kOn);
 }
 
 Status VolumeSwitch::PutBack() {
   if (!saved_) return {};
-  bool before = *saved_;
+  const platform::Mute before = *saved_;
   saved_.reset();
-  return mixer_.SetMuted(before);
+  return mixer_.SetMute(before);
 }
 
 Status SetVolumeProperties(VolumeSwitch& volume_switch, bool value) {

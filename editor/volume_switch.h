@@ -42,7 +42,7 @@ class VolumeSwitch {
   PutObserver observer_;
   bool muted_ = false;
   bool enabled_ = false;
-  std::optional<bool> saved_;  // the switch's state before the component muted it
+  std::optional<platform::Mute> saved_;  // the switch's state before the component muted it
 };
 
 // Puts value into the property 0x68030005, then into 0x68030004. Returns the first failure;

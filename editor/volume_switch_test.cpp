@@ -7,6 +7,8 @@
 namespace vexa {
 namespace {
 
+using platform::Mute;
+
 struct Put {
   std::int32_t id;
   bool value;
@@ -27,30 +29,33 @@ TEST(VolumeSwitchTest, SetVolumePropertiesPutsBothPropertiesInOrder) {
 
 struct MuteCase {
   const char* name;
-  bool muted_before;
+  Mute before;
   std::vector<bool> calls;  // SetVolumeProperties values, in turn
-  std::vector<bool> muted_after_each;
+  std::vector<Mute> after_each;
 };
 
 // The output is silent while the component is on and as it was found once it is off, however
 // often it is switched off (a run switches it off after a failed check and again at its end).
 TEST(VolumeSwitchTest, SilencesAndPutsTheEarlierStateBack) {
   const MuteCase cases[] = {
-      {"sound on before", false, {true, false}, {true, false}},
-      {"already muted before", true, {true, false}, {true, true}},
-      {"switched off twice", false, {true, false, false}, {true, false, false}},
-      {"switched on twice keeps the first state", false, {true, true, false}, {true, true, false}},
-      {"off without on changes nothing", true, {false}, {true}},
+      {"sound on before", Mute::kOff, {true, false}, {Mute::kOn, Mute::kOff}},
+      {"already muted before", Mute::kOn, {true, false}, {Mute::kOn, Mute::kOn}},
+      {"switched off twice", Mute::kOff, {true, false, false}, {Mute::kOn, Mute::kOff, Mute::kOff}},
+      {"switched on twice keeps the first state",
+       Mute::kOff,
+       {true, true, false},
+       {Mute::kOn, Mute::kOn, Mute::kOff}},
+      {"off without on changes nothing", Mute::kOn, {false}, {Mute::kOn}},
   };
   for (const MuteCase& c : cases) {
     SCOPED_TRACE(c.name);
     platform::fake::EventLog log;
     platform::fake::FakeVolume mixer(log);
-    mixer.muted = c.muted_before;
+    mixer.state = c.before;
     VolumeSwitch volume(mixer);
     for (std::size_t i = 0; i < c.calls.size(); ++i) {
       ASSERT_TRUE(SetVolumeProperties(volume, c.calls[i]).ok());
-      EXPECT_EQ(mixer.muted, c.muted_after_each[i]) << "after call " << i;
+      EXPECT_EQ(mixer.state, c.after_each[i]) << "after call " << i;
       EXPECT_EQ(volume.Muted(), c.calls[i]);
       EXPECT_EQ(volume.Enabled(), c.calls[i]);
     }
@@ -62,9 +67,9 @@ TEST(VolumeSwitchTest, SwitchingEnabledOffAlonePutsTheSoundBack) {
   platform::fake::FakeVolume mixer(log);
   VolumeSwitch volume(mixer);
   ASSERT_TRUE(volume.PutProperty(kVolumeMutedDispId, true).ok());
-  ASSERT_TRUE(mixer.muted);
+  ASSERT_EQ(mixer.state, Mute::kOn);
   ASSERT_TRUE(volume.PutProperty(kVolumeEnabledDispId, false).ok());
-  EXPECT_FALSE(mixer.muted);
+  EXPECT_EQ(mixer.state, Mute::kOff);
 }
 
 TEST(VolumeSwitchTest, RejectsUnknownPropertiesAndReportsMixerFailures) {

@@ -86,7 +86,7 @@ Result<GridSummary> ForEachRecord(InputFile& in, const RecordVisitor& visit) {
   return summary;
 }
 
-Result<std::optional<std::string>> ReadIndexContent(InputFile& in) {
+Result<platform::BoundedRead> ReadIndexContent(InputFile& in) {
   return platform::ReadAtMost(
       in, static_cast<std::size_t>(kMaxIndexRecords * kIndexRecordSize + kIndexRecordSize - 1));
 }

@@ -34,8 +34,8 @@ using RecordVisitor = std::function<void(std::uint64_t number, RecordView record
 // constant memory, up to kMaxIndexRecords records.
 Result<GridSummary> ForEachRecord(platform::InputFile& in, const RecordVisitor& visit);
 
-// The whole of an index read through `in`, or nullopt when it is longer than an index holds.
-Result<std::optional<std::string>> ReadIndexContent(platform::InputFile& in);
+// The whole of an index read through `in`, or kTooLong when it is longer than an index holds.
+Result<platform::BoundedRead> ReadIndexContent(platform::InputFile& in);
 
 // An index opened to look at it.
 struct OpenedIndex {

@@ -16,6 +16,9 @@
 namespace vexa {
 namespace {
 
+using platform::fake::EventsOf;
+using platform::fake::MessageShown;
+
 using platform::fake::FakePlatform;
 using platform::fake::FaultyFileSystem;
 using platform::fake::Interruption;
@@ -215,7 +218,7 @@ TEST(UpdateProgramIndexBatchTest, WritesEveryRecordUnderOneLock) {
   EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), locked), 1);
   EXPECT_EQ(fake.log.back(), platform::fake::Event(platform::fake::RecordClosed{key}));
   EXPECT_FALSE(fake.files.IsLocked(IndexPath));
-  EXPECT_TRUE(fake.messages.shown.empty());
+  EXPECT_TRUE(EventsOf<MessageShown>(fake.log).empty());
 }
 
 TEST(UpdateProgramIndexBatchTest, ReportsADamagedOrUnwritableIndex) {
@@ -227,8 +230,9 @@ TEST(UpdateProgramIndexBatchTest, ReportsADamagedOrUnwritableIndex) {
     EXPECT_EQ(UpdateProgramIndex(fake.files, fake.messages, {2024, 3, 9}, programs),
               IndexOutcome::kDamaged);
     EXPECT_EQ(fake.files.Get(IndexPath), damaged);
-    ASSERT_EQ(fake.messages.shown.size(), 1U);
-    EXPECT_EQ(fake.messages.shown[0].text, "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
+    ASSERT_EQ(EventsOf<MessageShown>(fake.log).size(), 1U);
+    EXPECT_EQ(EventsOf<MessageShown>(fake.log)[0].text,
+              "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
   }
   {
     FakePlatform fake;
@@ -239,8 +243,8 @@ TEST(UpdateProgramIndexBatchTest, ReportsADamagedOrUnwritableIndex) {
     EXPECT_EQ(UpdateProgramIndex(faulty, fake.messages, {2024, 3, 9}, programs),
               IndexOutcome::kIoError);
     EXPECT_EQ(fake.files.Get(IndexPath), before);
-    ASSERT_EQ(fake.messages.shown.size(), 1U);
-    EXPECT_EQ(fake.messages.shown[0].text,
+    ASSERT_EQ(EventsOf<MessageShown>(fake.log).size(), 1U);
+    EXPECT_EQ(EventsOf<MessageShown>(fake.log)[0].text,
               "Cannot write the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: No space left "
               "on device (injected at step 1)");
     EXPECT_FALSE(fake.files.IsLocked(IndexPath));

@@ -83,20 +83,27 @@ std::uint64_t RecordChecksum(std::string_view record) {
   return Round(header, rest);
 }
 
-// The redo record beside an index, read whole: nullopt when there is none; an empty text when
-// it is longer than any redo record (not one of ours).
-Result<std::optional<std::string>> ReadRecord(platform::FileSystem& files,
-                                              const std::string& path) {
+// The redo record beside an index as found: none there, one longer than any redo record (not
+// one of ours), or its bytes, read whole.
+struct FoundRecord {
+  enum class Kind { kNone, kTooLong, kRead };
+  Kind kind = Kind::kNone;
+  std::string bytes;  // when kRead
+};
+
+Result<FoundRecord> ReadRecord(platform::FileSystem& files, const std::string& path) {
   auto opened = files.OpenInput(path);
   if (!opened.ok()) {
-    if (opened.error().kind == ErrorKind::kNotFound) return std::optional<std::string>();
+    if (opened.error().kind == ErrorKind::kNotFound) return FoundRecord{};
     return opened.error();
   }
-  Result<std::optional<std::string>> record =
+  Result<platform::BoundedRead> read =
       platform::ReadAtMost(**opened, static_cast<std::size_t>(kHeaderSize + kMaxEditBytes));
-  if (!record.ok()) return record.error();
-  if (!record->has_value()) return std::optional<std::string>(std::string());
-  return record;
+  if (!read.ok()) return read.error();
+  if (read->fit == platform::BoundedRead::Fit::kTooLong) {
+    return FoundRecord{FoundRecord::Kind::kTooLong, {}};
+  }
+  return FoundRecord{FoundRecord::Kind::kRead, std::move(read->content)};
 }
 
 // Removes the redo record; one that is gone already counts as removed.
@@ -173,10 +180,13 @@ std::string RedoPath(std::string_view index_path) {
 }
 
 Result<PendingUpdate> ReadPendingUpdate(platform::FileSystem& files, std::string_view index_path) {
-  Result<std::optional<std::string>> record = ReadRecord(files, RedoPath(index_path));
+  Result<FoundRecord> record = ReadRecord(files, RedoPath(index_path));
   if (!record.ok()) return record.error();
-  if (!record->has_value()) return PendingUpdate{};
-  std::optional<IndexEdit> edit = IndexEdit::FromRecord(std::move(**record));
+  if (record->kind == FoundRecord::Kind::kNone) return PendingUpdate{};
+  // A record too long to be one of ours counts as one that was cut short.
+  std::optional<IndexEdit> edit = record->kind == FoundRecord::Kind::kRead
+                                      ? IndexEdit::FromRecord(std::move(record->bytes))
+                                      : std::nullopt;
   if (!edit) return PendingUpdate{PendingUpdate::Kind::kIncomplete, std::nullopt};
   return PendingUpdate{PendingUpdate::Kind::kComplete, std::move(edit)};
 }

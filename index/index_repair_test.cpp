@@ -19,6 +19,9 @@
 namespace vexa {
 namespace {
 
+using platform::fake::EventsOf;
+using platform::fake::MessageShown;
+
 using platform::fake::FakePlatform;
 using platform::fake::Interruption;
 using platform::fake::SimulatedCrash;
@@ -305,8 +308,11 @@ TEST(WriteIndexRepairTest, BacksUpUnderTheLockThenReplacesTheFileWhole) {
   EXPECT_EQ(run.backup_path, kBackup);
   EXPECT_EQ(f.Backup(), kDamaged);
   EXPECT_EQ(f.Index(), kRepaired);
-  EXPECT_EQ(f.files.steps(), (std::vector<std::string>{std::string("create ") + kBackup,
-                                                       std::string("replace ") + kPath}));
+  using platform::fake::ChangePoint;
+  using platform::fake::FileChange;
+  EXPECT_EQ(
+      EventsOf<ChangePoint>(f.files.log()),
+      (std::vector<ChangePoint>{{FileChange::kCreate, kBackup}, {FileChange::kReplace, kPath}}));
   // The lock is taken right after the open, and held until the replacement closes the file.
   const std::string key = platform::fake::FakeFileSystem::Key(kPath);
   std::vector<platform::fake::Event> index_steps;
@@ -496,7 +502,7 @@ TEST(WriteIndexRepairTest, AnImportThenUpdatesTheRepairedIndexAsUsual) {
             IndexOutcome::kUpdated);
   const std::vector<std::string> keys = KeysOf(*fake.files.Get(IndexPath));
   EXPECT_EQ(keys, (std::vector<std::string>{"A100", "B100", "B200", "C300"}));
-  EXPECT_TRUE(fake.messages.shown.empty());
+  EXPECT_TRUE(EventsOf<MessageShown>(fake.log).empty());
 }
 
 }  // namespace

@@ -85,8 +85,20 @@ IndexOutcome ReportIoError(platform::MessageBoxes& messages, std::string_view ac
   return IndexOutcome::kIoError;
 }
 
-// What an update makes of the index: the edit to write, or none when the index is damaged.
-using PlanUpdate = std::function<Result<std::optional<IndexEdit>>(RecordFile&)>;
+// What an update makes of the index: the edit to write, or the finding that the index is
+// damaged (nothing is written then).
+struct UpdatePlan {
+  enum class Kind { kEdit, kDamaged };
+  Kind kind = Kind::kDamaged;
+  std::optional<IndexEdit> edit;  // when kEdit
+
+  // The plan of an edit that a planner gives as none where the index is damaged.
+  static UpdatePlan Of(std::optional<IndexEdit> edit) {
+    if (!edit) return {};
+    return {Kind::kEdit, std::move(edit)};
+  }
+};
+using PlanUpdate = std::function<Result<UpdatePlan>(RecordFile&)>;
 
 // Under the lock of the open index: finishes an update that was cut, plans this one, and writes
 // it crash-safely. Reports the first failure.
@@ -95,13 +107,13 @@ IndexOutcome UpdateHeldIndex(platform::FileSystem& files, platform::MessageBoxes
   if (Result<Finished> finished = FinishPendingUpdate(files, IndexPath, file); !finished.ok()) {
     return ReportIoError(messages, "finish the cut update of", finished.error());
   }
-  Result<std::optional<IndexEdit>> edit = plan(file);
-  if (!edit.ok()) return ReportIoError(messages, file.failed_action(), edit.error());
-  if (!edit->has_value()) {
+  Result<UpdatePlan> planned = plan(file);
+  if (!planned.ok()) return ReportIoError(messages, file.failed_action(), planned.error());
+  if (planned->kind == UpdatePlan::Kind::kDamaged) {
     messages.Show(kDamagedText, kProgramTitle, platform::box::kExclamation);
     return IndexOutcome::kDamaged;
   }
-  if (std::optional<CommitFailure> failure = CommitEdit(files, IndexPath, file, **edit)) {
+  if (std::optional<CommitFailure> failure = CommitEdit(files, IndexPath, file, *planned->edit)) {
     return ReportIoError(messages, "write", failure->error);
   }
   return IndexOutcome::kUpdated;
@@ -149,12 +161,11 @@ IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBo
                                 const platform::LocalDate& today, std::string_view ProgramId,
                                 const HeaderInfo& header) {
   const IndexRecordBytes record = EncodeIndexRecord(BuildIndexRecord(ProgramId, header, today));
-  return UpdateLockedIndex(files, messages,
-                           [&](RecordFile& file) -> Result<std::optional<IndexEdit>> {
-                             Result<IndexChange> change = PlaceRecord(file, ProgramId, record);
-                             if (!change.ok()) return change.error();
-                             return std::move(change->edit);
-                           });
+  return UpdateLockedIndex(files, messages, [&](RecordFile& file) -> Result<UpdatePlan> {
+    Result<IndexChange> change = PlaceRecord(file, ProgramId, record);
+    if (!change.ok()) return change.error();
+    return UpdatePlan::Of(std::move(change->edit));
+  });
 }
 
 IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBoxes& messages,
@@ -166,12 +177,11 @@ IndexOutcome UpdateProgramIndex(platform::FileSystem& files, platform::MessageBo
     records.push_back({program.ProgramId, EncodeIndexRecord(BuildIndexRecord(
                                               program.ProgramId, program.header, today))});
   }
-  return UpdateLockedIndex(files, messages,
-                           [&](RecordFile& file) -> Result<std::optional<IndexEdit>> {
-                             Result<IndexMerge> merge = PlanMerge(file, records);
-                             if (!merge.ok()) return merge.error();
-                             return std::move(merge->edit);
-                           });
+  return UpdateLockedIndex(files, messages, [&](RecordFile& file) -> Result<UpdatePlan> {
+    Result<IndexMerge> merge = PlanMerge(file, records);
+    if (!merge.ok()) return merge.error();
+    return UpdatePlan::Of(std::move(merge->edit));
+  });
 }
 
 }  // namespace vexa

@@ -15,6 +15,9 @@
 namespace vexa {
 namespace {
 
+using platform::fake::EventsOf;
+using platform::fake::MessageShown;
+
 using platform::fake::FakePlatform;
 
 // A stored record, told apart from every other by its name and description.
@@ -133,7 +136,7 @@ TEST(UpdateProgramIndexTest, AddsOrReplacesInNameOrder) {
                                  key, std::chrono::milliseconds(10000)}));
     EXPECT_FALSE(f.fake.files.IsLocked(IndexPath));  // released at the close
     EXPECT_EQ(f.fake.log.back(), platform::fake::Event(platform::fake::RecordClosed{key}));
-    EXPECT_TRUE(f.fake.messages.shown.empty());
+    EXPECT_TRUE(EventsOf<MessageShown>(f.fake.log).empty());
   }
 }
 
@@ -150,10 +153,11 @@ TEST(UpdateProgramIndexTest, LeavesADamagedFileUntouched) {
   EXPECT_EQ(f.Update(), IndexOutcome::kDamaged);
   EXPECT_EQ(f.Index(), damaged);
   EXPECT_TRUE(WrittenSlots(f.fake.log).empty());
-  ASSERT_EQ(f.fake.messages.shown.size(), 1U);
-  EXPECT_EQ(f.fake.messages.shown[0].text, "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
-  EXPECT_EQ(f.fake.messages.shown[0].caption, "Vexa");
-  EXPECT_EQ(f.fake.messages.shown[0].style, platform::box::kExclamation);
+  ASSERT_EQ(EventsOf<MessageShown>(f.fake.log).size(), 1U);
+  EXPECT_EQ(EventsOf<MessageShown>(f.fake.log)[0].text,
+            "!!! PROBLEM DETECTED WITH INDICE.PRG FILE !!!");
+  EXPECT_EQ(EventsOf<MessageShown>(f.fake.log)[0].caption, "Vexa");
+  EXPECT_EQ(EventsOf<MessageShown>(f.fake.log)[0].style, platform::box::kExclamation);
 }
 
 struct IoFailureCase {
@@ -189,10 +193,10 @@ TEST(UpdateProgramIndexTest, ReportsAFileThatCannotBeOpenedOrWritten) {
     }
     if (c.fail_write) f.files.InterruptAt(1, platform::fake::Interruption::kFail);
     EXPECT_EQ(f.Update(), IndexOutcome::kIoError);
-    ASSERT_EQ(f.fake.messages.shown.size(), 1U);
-    EXPECT_EQ(f.fake.messages.shown[0].text, c.text);
-    EXPECT_EQ(f.fake.messages.shown[0].caption, "Vexa");
-    EXPECT_EQ(f.fake.messages.shown[0].style, platform::box::kCritical);
+    ASSERT_EQ(EventsOf<MessageShown>(f.fake.log).size(), 1U);
+    EXPECT_EQ(EventsOf<MessageShown>(f.fake.log)[0].text, c.text);
+    EXPECT_EQ(EventsOf<MessageShown>(f.fake.log)[0].caption, "Vexa");
+    EXPECT_EQ(EventsOf<MessageShown>(f.fake.log)[0].style, platform::box::kCritical);
     EXPECT_EQ(f.Index(), before);
   }
 }

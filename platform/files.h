@@ -64,9 +64,16 @@ class RecordFile {
   virtual Status Close() = 0;
 };
 
-// The whole rest of a file, read in blocks; nullopt when it holds more than limit bytes (no more
-// than limit and a block is ever held).
-Result<std::optional<std::string>> ReadAtMost(InputFile& in, std::size_t limit);
+// What ReadAtMost found: the whole rest of the file, or that it holds more than the limit.
+struct BoundedRead {
+  enum class Fit { kWhole, kTooLong };
+  Fit fit = Fit::kWhole;
+  std::string content;  // the whole rest of the file; empty when kTooLong
+};
+
+// The whole rest of a file, read in blocks; kTooLong when it holds more than limit bytes (no
+// more than limit and a block is ever held).
+Result<BoundedRead> ReadAtMost(InputFile& in, std::size_t limit);
 
 class FileSystem {
  public:

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,16 +28,28 @@ struct StartRequest {
   bool detached = false;
 };
 
+// What a wait with a time limit found: the program still running, or its end with its exit
+// code.
+struct WaitOutcome {
+  enum class State { kStillRunning, kEnded };
+  State state = State::kStillRunning;
+  int exit_code = 0;  // when kEnded
+
+  static WaitOutcome StillRunning() { return {}; }
+  static WaitOutcome Ended(int exit_code) { return {State::kEnded, exit_code}; }
+  bool ended() const { return state == State::kEnded; }
+};
+
 class Process {
  public:
   virtual ~Process() = default;
   // Waits without a time limit for the program's end and returns its exit code (each backend
   // says what it gives for a program that the system ended).
   virtual Result<int> Wait() = 0;
-  // Waits at most limit for the program's end: its exit code as Wait gives it, or nullopt
-  // while it still runs. For a caller that must look at something else meanwhile (a request to
-  // stop); the limit may be overrun by a few milliseconds.
-  virtual Result<std::optional<int>> WaitFor(std::chrono::milliseconds limit) = 0;
+  // Waits at most limit for the program's end: kEnded with its exit code as Wait gives it, or
+  // kStillRunning. For a caller that must look at something else meanwhile (a request to stop);
+  // the limit may be overrun by a few milliseconds.
+  virtual Result<WaitOutcome> WaitFor(std::chrono::milliseconds limit) = 0;
   // The system's id of the process (its pid), also after its end.
   virtual std::uint64_t Id() const = 0;
 };

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,9 +66,11 @@ inline int ExpectOldOrNewAfterEveryInterruption(std::string_view index_path,
       const bool redo_before = files.IsFile(RedoPath(index_path));
       platform::fake::FaultyFileSystem faulty(files);
       faulty.InterruptAt(step, how);
-      std::optional<bool> reported;
+      // What the update said before it ended: nothing where the crash ended it.
+      enum class Reported { kNothing, kSuccess, kFailure };
+      Reported reported = Reported::kNothing;
       try {
-        reported = update(faulty);
+        reported = update(faulty) ? Reported::kSuccess : Reported::kFailure;
       } catch (const platform::fake::SimulatedCrash&) {
         EXPECT_EQ(how, Interruption::kCrash);
       }
@@ -79,15 +80,15 @@ inline int ExpectOldOrNewAfterEveryInterruption(std::string_view index_path,
       if (before_next_start != old_index && before_next_start != new_index) ++torn;
       // A reported success is the new index; a reported failure with nothing left to finish
       // is the old one (where the update did not start from one that was cut).
-      if (reported == true) {
+      if (reported == Reported::kSuccess) {
         EXPECT_TRUE(before_next_start == new_index || pending);
       }
-      if (reported == false && !pending && !redo_before) {
+      if (reported == Reported::kFailure && !pending && !redo_before) {
         EXPECT_TRUE(before_next_start == old_index);
       }
       const std::string after = IndexAtNextStart(files, index_path);
       EXPECT_TRUE(after == old_index || after == new_index);
-      if (reported == true || pending) {
+      if (reported == Reported::kSuccess || pending) {
         EXPECT_TRUE(after == new_index);
       }
     }

@@ -12,16 +12,17 @@ constexpr std::size_t kValueBufferSize = 1024;
 // The tool's path, or nullopt when the registry names none that can be used.
 std::optional<std::string> SysInfoPath(const SysInfoServices& services) {
   std::string path;
-  Result<bool> read = GetKeyValue(services.registry, platform::registry::kLocalMachine,
-                                  "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", path);
+  Result<KeyValue> read = GetKeyValue(services.registry, platform::registry::kLocalMachine,
+                                      "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", path);
   if (!read.ok()) return std::nullopt;
   // The tool's path is started as it stands, without an existence check; an empty one (a
   // value of another type reads as nothing) cannot be started.
-  if (read.value()) return path.empty() ? std::nullopt : std::optional<std::string>(path);
+  if (*read == KeyValue::kRead)
+    return path.empty() ? std::nullopt : std::optional<std::string>(path);
 
   read = GetKeyValue(services.registry, platform::registry::kLocalMachine,
                      "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO", path);
-  if (!read.ok() || !read.value()) return std::nullopt;
+  if (!read.ok() || *read == KeyValue::kNone) return std::nullopt;
   path += "\\MSINFO32.EXE";
   if (!services.files.IsFile(path)) return std::nullopt;
   return path;
@@ -38,25 +39,25 @@ std::string NumberText(std::string_view bytes) {
 
 }  // namespace
 
-Result<bool> GetKeyValue(platform::Registry& registry, std::uint32_t root,
-                         std::string_view key_name, std::string_view value_name,
-                         std::string& value) {
+Result<KeyValue> GetKeyValue(platform::Registry& registry, std::uint32_t root,
+                             std::string_view key_name, std::string_view value_name,
+                             std::string& value) {
   auto key = registry.OpenKey(root, key_name);
   if (!key.ok()) {
     value.clear();
-    return false;
+    return KeyValue::kNone;
   }
   Result<platform::RegistryValue> read = (*key)->QueryValue(value_name);
   if (!read.ok() || read->data.size() > kValueBufferSize) {
     value.clear();
-    return false;
+    return KeyValue::kNone;
   }
   std::string_view kept = read->data;
   if (kept.empty()) return Error{ErrorKind::kInvalid, "the registry value has no bytes"};
   if (kept.back() == '\0') kept.remove_suffix(1);
   if (read->type == platform::registry::kTypeString) value = std::string(kept);
   if (read->type == platform::registry::kTypeDword) value = NumberText(kept);
-  return true;
+  return KeyValue::kRead;
 }
 
 void StartSysInfo(const SysInfoServices& services) {

@@ -20,7 +20,7 @@ constexpr const char* kFolderKey = "SOFTWARE\\Microsoft\\Shared Tools Location";
 struct KeyValueCase {
   const char* what;
   std::optional<RegistryValue> value;  // none: the value is missing
-  bool expected_result;
+  KeyValue expected_result;
   std::string expected_text;  // KeyVal afterwards; it comes in as "before"
 };
 
@@ -35,7 +35,7 @@ TEST_P(GetKeyValueTest, ReadsTheValueAndClosesTheKey) {
   if (c.value) fake.registry.SetValue(kLocalMachine, kToolKey, "PATH", *c.value);
 
   std::string text = "before";
-  Result<bool> read = GetKeyValue(fake.registry, kLocalMachine, kToolKey, "PATH", text);
+  Result<KeyValue> read = GetKeyValue(fake.registry, kLocalMachine, kToolKey, "PATH", text);
   ASSERT_TRUE(read.ok()) << c.what;
   EXPECT_EQ(read.value(), c.expected_result) << c.what;
   EXPECT_EQ(text, c.expected_text) << c.what;
@@ -46,26 +46,28 @@ TEST_P(GetKeyValueTest, ReadsTheValueAndClosesTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Values, GetKeyValueTest,
     ::testing::Values(
-        KeyValueCase{"string", RegistryValue{1, "C:\\x.exe\0"s}, true, "C:\\x.exe"},
-        KeyValueCase{"string without its zero byte", RegistryValue{1, "abc"}, true, "abc"},
-        KeyValueCase{"empty string", RegistryValue{1, "\0"s}, true, ""},
-        KeyValueCase{"32-bit number", RegistryValue{4, "\x2C\x01\x00\x00"s}, true, "300"},
-        KeyValueCase{"32-bit number, high byte set", RegistryValue{4, "\x00\x00\x00\x80"s}, true,
-                     "2147483648"},
-        KeyValueCase{"other type", RegistryValue{3, "\x01\x02"s}, true, "before"},
-        KeyValueCase{"expandable string", RegistryValue{2, "%x%\0"s}, true, "before"},
-        KeyValueCase{"exactly the buffer", RegistryValue{1, std::string(1023, 'a') + '\0'}, true,
-                     std::string(1023, 'a')},
+        KeyValueCase{"string", RegistryValue{1, "C:\\x.exe\0"s}, KeyValue::kRead, "C:\\x.exe"},
+        KeyValueCase{"string without its zero byte", RegistryValue{1, "abc"}, KeyValue::kRead,
+                     "abc"},
+        KeyValueCase{"empty string", RegistryValue{1, "\0"s}, KeyValue::kRead, ""},
+        KeyValueCase{"32-bit number", RegistryValue{4, "\x2C\x01\x00\x00"s}, KeyValue::kRead,
+                     "300"},
+        KeyValueCase{"32-bit number, high byte set", RegistryValue{4, "\x00\x00\x00\x80"s},
+                     KeyValue::kRead, "2147483648"},
+        KeyValueCase{"other type", RegistryValue{3, "\x01\x02"s}, KeyValue::kRead, "before"},
+        KeyValueCase{"expandable string", RegistryValue{2, "%x%\0"s}, KeyValue::kRead, "before"},
+        KeyValueCase{"exactly the buffer", RegistryValue{1, std::string(1023, 'a') + '\0'},
+                     KeyValue::kRead, std::string(1023, 'a')},
         KeyValueCase{"longer than the buffer", RegistryValue{1, std::string(1024, 'a') + '\0'},
-                     false, ""},
-        KeyValueCase{"missing value", std::nullopt, false, ""}));
+                     KeyValue::kNone, ""},
+        KeyValueCase{"missing value", std::nullopt, KeyValue::kNone, ""}));
 
-TEST(GetKeyValueFailures, AMissingKeyGivesFalseAndEmptyText) {
+TEST(GetKeyValueFailures, AMissingKeyGivesNoneAndEmptyText) {
   platform::fake::FakePlatform fake;
   std::string text = "before";
-  Result<bool> read = GetKeyValue(fake.registry, kLocalMachine, kToolKey, "PATH", text);
+  Result<KeyValue> read = GetKeyValue(fake.registry, kLocalMachine, kToolKey, "PATH", text);
   ASSERT_TRUE(read.ok());
-  EXPECT_FALSE(read.value());
+  EXPECT_EQ(read.value(), KeyValue::kNone);
   EXPECT_EQ(text, "");
 }
 
@@ -101,23 +103,18 @@ TEST_P(StartSysInfoTest, StartsTheToolOrSaysItIsUnavailable) {
   if (c.start_fails) fake.processes.start_error = Error{ErrorKind::kNotFound, "No such file"};
   StartSysInfo(SysInfoServices{fake.registry, fake.files, fake.processes, fake.messages});
 
+  using platform::fake::EventsOf;
+  using platform::fake::MessageShown;
+  using platform::fake::ProcessStarted;
+  std::vector<ProcessStarted> started;
   if (c.started) {
-    ASSERT_EQ(fake.processes.started.size(), 1u) << c.what;
-    EXPECT_EQ(fake.processes.started[0].program, *c.started) << c.what;
-    EXPECT_EQ(fake.processes.started[0].show_state, 1) << c.what;
-    EXPECT_TRUE(fake.processes.started[0].detached) << c.what;
-  } else {
-    EXPECT_TRUE(fake.processes.started.empty()) << c.what;
+    started.push_back({.program = *c.started, .show_state = 1, .detached = true, .args = {}});
   }
-  bool unavailable = !c.started || c.start_fails;
-  if (unavailable) {
-    ASSERT_EQ(fake.messages.shown.size(), 1u) << c.what;
-    EXPECT_EQ(fake.messages.shown[0].text, "System Information Is Unavailable At This Time");
-    EXPECT_EQ(fake.messages.shown[0].caption, "Vexa");
-    EXPECT_EQ(fake.messages.shown[0].style, 0);
-  } else {
-    EXPECT_TRUE(fake.messages.shown.empty()) << c.what;
-  }
+  EXPECT_EQ(EventsOf<ProcessStarted>(fake.log), started) << c.what;
+  std::vector<MessageShown> shown;
+  const bool unavailable = !c.started || c.start_fails;
+  if (unavailable) shown.push_back({"Vexa", "System Information Is Unavailable At This Time", 0});
+  EXPECT_EQ(EventsOf<MessageShown>(fake.log), shown) << c.what;
   bool opened_folder_key =
       std::count(fake.log.begin(), fake.log.end(),
                  platform::fake::Event(platform::fake::RegistryOpened{

@@ -151,7 +151,8 @@ TEST_P(WindowContractTest, EnterAndEscapeCloseTheAboutBoxOtherKeysDoNot) {
     std::unique_ptr<AboutBoxUnderTest> about = toolkit_->MakeAboutBox(services_);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->StaysOpenAfter(c.key), !c.closes) << c.key;
-    EXPECT_TRUE(fake_.messages.shown.empty()) << c.key;  // Enter pressed OK, not System Info
+    EXPECT_TRUE(platform::fake::EventsOf<platform::fake::MessageShown>(fake_.log).empty())
+        << c.key;  // Enter pressed OK, not System Info
   }
 }
 

@@ -19,18 +19,18 @@ class AlsaVolume : public Volume {
   AlsaVolume(const AlsaVolume&) = delete;
   AlsaVolume& operator=(const AlsaVolume&) = delete;
 
-  Result<bool> Muted() override {
+  Result<Mute> MuteState() override {
     if (!Open()) return held_;
     int on = 1;
     int rc = snd_mixer_selem_get_playback_switch(master_, SND_MIXER_SCHN_FRONT_LEFT, &on);
     if (rc < 0) return Failure(rc);
-    return on == 0;
+    return on == 0 ? Mute::kOn : Mute::kOff;
   }
 
-  Status SetMuted(bool muted) override {
-    held_ = muted;
+  Status SetMute(Mute state) override {
+    held_ = state;
     if (!Open()) return {};
-    int rc = snd_mixer_selem_set_playback_switch_all(master_, muted ? 0 : 1);
+    int rc = snd_mixer_selem_set_playback_switch_all(master_, state == Mute::kOn ? 0 : 1);
     if (rc < 0) return Failure(rc);
     return {};
   }
@@ -65,7 +65,7 @@ class AlsaVolume : public Volume {
   bool tried_ = false;
   snd_mixer_t* mixer_ = nullptr;
   snd_mixer_elem_t* master_ = nullptr;
-  bool held_ = false;
+  Mute held_ = Mute::kOff;
 };
 
 }  // namespace

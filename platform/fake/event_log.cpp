@@ -24,6 +24,20 @@ std::string FileCallName(FileCall call) {
   return "file-call";
 }
 
+std::string FileChangeName(FileChange change) {
+  switch (change) {
+    case FileChange::kWrite:
+      return "write";
+    case FileChange::kReplace:
+      return "replace";
+    case FileChange::kCreate:
+      return "create";
+    case FileChange::kRemove:
+      return "remove";
+  }
+  return "change";
+}
+
 std::string Number(auto value) { return std::to_string(value); }
 
 struct Describer {
@@ -40,10 +54,12 @@ struct Describer {
   std::string operator()(const RecordClosed& e) const { return "record-close " + e.path; }
   std::string operator()(const Slept& e) const { return "sleep " + Number(e.duration.count()); }
   std::string operator()(const MessageShown& e) const {
-    return "message " + e.caption + ": " + e.text;
+    return "message " + e.caption + ": " + e.text + " style=" + Number(e.style);
   }
   std::string operator()(const ProcessStarted& e) const {
-    return "start " + e.program + " show=" + Number(e.show_state);
+    std::string line = "start " + e.program;
+    for (const std::string& arg : e.args) line += " [" + arg + "]";
+    return line + " show=" + Number(e.show_state) + (e.detached ? " detached" : "");
   }
   std::string operator()(const TitleRead& e) const { return "title " + e.title; }
   std::string operator()(const KeysSent& e) const {
@@ -55,11 +71,16 @@ struct Describer {
   std::string operator()(const WindowActivated& e) const { return "activate " + e.title; }
   std::string operator()(const EventsProcessed&) const { return "events"; }
   std::string operator()(const MixerSet& e) const {
-    return e.muted ? "mixer mute" : "mixer unmute";
+    return e.state == Mute::kOn ? "mixer mute" : "mixer unmute";
   }
   std::string operator()(const RegistryOpened& e) const { return "registry-open " + e.key; }
   std::string operator()(const RegistryQueried& e) const { return "registry-query " + e.name; }
   std::string operator()(const RegistryClosed&) const { return "registry-close"; }
+  std::string operator()(const ChangePoint& e) const {
+    std::string line = FileChangeName(e.change) + " " + e.path;
+    if (e.change == FileChange::kWrite) line += " @" + Number(e.offset) + " " + Number(e.size);
+    return line;
+  }
   std::string operator()(const PropertyPut& e) const {
     std::ostringstream out;
     out << "put 0x" << std::hex << std::setw(8) << std::setfill('0') << e.id

@@ -1,7 +1,8 @@
 #pragma once
 // The one log that the fakes of FakePlatform share: each call a fake was asked to make, as a
-// typed event, in the order of the calls. A test compares events (or their fields) directly;
-// Describe gives an event as one line of text, for a test's messages.
+// typed event, in the order of the calls. A test compares events (or their fields) directly, or
+// takes the events of one kind (EventsOf); Describe gives an event as one line of text, for a
+// test's messages.
 
 #include <chrono>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+#include "platform/volume.h"
 
 namespace vexa::platform::fake {
 
@@ -48,11 +51,14 @@ struct Slept {
 struct MessageShown {
   std::string caption;
   std::string text;
+  int style = 0;  // the box:: flags
   bool operator==(const MessageShown&) const = default;
 };
 struct ProcessStarted {
   std::string program;
   int show_state;
+  bool detached = false;
+  std::vector<std::string> args;
   bool operator==(const ProcessStarted&) const = default;
 };
 struct TitleRead {
@@ -80,7 +86,7 @@ struct EventsProcessed {
   bool operator==(const EventsProcessed&) const = default;
 };
 struct MixerSet {
-  bool muted;
+  Mute state;
   bool operator==(const MixerSet&) const = default;
 };
 struct RegistryOpened {
@@ -94,6 +100,16 @@ struct RegistryQueried {
 struct RegistryClosed {
   bool operator==(const RegistryClosed&) const = default;
 };
+// A step of FaultyFileSystem that changes a file: one point at which it may interrupt a run.
+// A write to a record file has its offset and size; the other steps change a file whole.
+enum class FileChange { kWrite, kReplace, kCreate, kRemove };
+struct ChangePoint {
+  FileChange change;
+  std::string path;  // as the caller gave it
+  std::uint64_t offset = 0;
+  std::size_t size = 0;
+  bool operator==(const ChangePoint&) const = default;
+};
 // A property of a component put by number (a test's observer of the volume switch logs these).
 struct PropertyPut {
   std::int32_t id;
@@ -104,17 +120,8 @@ struct PropertyPut {
 using Event = std::variant<FileCalled, RecordWritten, RecordLocked, RecordReplaced, RecordClosed,
                            Slept, MessageShown, ProcessStarted, TitleRead, KeysSent, ProcessFocused,
                            WindowActivated, EventsProcessed, MixerSet, RegistryOpened,
-                           RegistryQueried, RegistryClosed, PropertyPut>;
+                           RegistryQueried, RegistryClosed, ChangePoint, PropertyPut>;
 using EventLog = std::vector<Event>;
-
-// Whether an event is of kind T, e.g. std::none_of(log.begin(), log.end(), Is<ProcessStarted>).
-template <typename T>
-bool Is(const Event& event) {
-  return std::holds_alternative<T>(event);
-}
-
-// One line for an event, e.g. "keys ^s wait", "record-write C:\X @82 82", "start P show=0".
-std::string Describe(const Event& event);
 
 // Whether T is one of the kinds of Event.
 template <typename T, typename Variant>
@@ -122,6 +129,25 @@ struct IsAlternativeOf;
 template <typename T, typename... Kinds>
 struct IsAlternativeOf<T, std::variant<Kinds...>>
     : std::bool_constant<(std::is_same_v<T, Kinds> || ...)> {};
+
+// Whether an event is of kind T, e.g. std::none_of(log.begin(), log.end(), Is<ProcessStarted>).
+template <typename T>
+bool Is(const Event& event) {
+  return std::holds_alternative<T>(event);
+}
+
+// The events of kind T in the log, in their order, e.g. EventsOf<Slept>(log).
+template <typename T>
+std::vector<T> EventsOf(const EventLog& log) requires IsAlternativeOf<T, Event>::value {
+  std::vector<T> found;
+  for (const Event& event : log) {
+    if (const T* typed = std::get_if<T>(&event)) found.push_back(*typed);
+  }
+  return found;
+}
+
+// One line for an event, e.g. "keys ^s wait", "record-write C:\X @82 82", "start P show=0".
+std::string Describe(const Event& event);
 
 // So that GoogleTest prints an event that a check found wrong as its line.
 template <typename T>

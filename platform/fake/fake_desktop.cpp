@@ -85,14 +85,14 @@ void FakeDesktop::ProcessPendingEvents() {
   log_.push_back(EventsProcessed{});
 }
 
-Result<bool> FakeVolume::Muted() {
+Result<Mute> FakeVolume::MuteState() {
   if (error) return *error;
-  return muted;
+  return state;
 }
 
-Status FakeVolume::SetMuted(bool value) {
+Status FakeVolume::SetMute(Mute value) {
   if (error) return *error;
-  muted = value;
+  state = value;
   log_.push_back(MixerSet{value});
   return {};
 }

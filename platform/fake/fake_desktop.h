@@ -54,12 +54,12 @@ class FakeDesktop : public Desktop {
 class FakeVolume : public Volume {
  public:
   explicit FakeVolume(EventLog& log) : log_(log) {}
-  bool muted = false;
+  Mute state = Mute::kOff;
   // When set, every call fails with this error.
   std::optional<Error> error;
 
-  Result<bool> Muted() override;
-  Status SetMuted(bool value) override;
+  Result<Mute> MuteState() override;
+  Status SetMute(Mute value) override;
 
  private:
   EventLog& log_;

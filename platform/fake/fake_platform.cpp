@@ -33,13 +33,13 @@ class FakeProcess : public Process {
               std::function<void(std::uint64_t)> on_wait)
       : status_(status), id_(id), running_polls_(running_polls), on_wait_(std::move(on_wait)) {}
   Result<int> Wait() override { return status_; }
-  Result<std::optional<int>> WaitFor(std::chrono::milliseconds /*limit*/) override {
+  Result<WaitOutcome> WaitFor(std::chrono::milliseconds /*limit*/) override {
     if (on_wait_) on_wait_(id_);
     if (running_polls_ > 0) {
       --running_polls_;
-      return std::optional<int>();
+      return WaitOutcome::StillRunning();
     }
-    return std::optional<int>(status_);
+    return WaitOutcome::Ended(status_);
   }
   std::uint64_t Id() const override { return id_; }
 
@@ -226,14 +226,12 @@ bool FakeFileSystem::IsFile(std::string_view path) {
 }
 
 void FakeClock::Sleep(std::chrono::milliseconds duration) {
-  sleeps_ms.push_back(duration.count());
   log_.push_back(Slept{duration});
   if (on_sleep) on_sleep(duration);
 }
 
 int FakeMessageBoxes::Show(std::string_view text, std::string_view caption, int style) {
-  shown.push_back({std::string(text), std::string(caption), style});
-  log_.push_back(MessageShown{std::string(caption), std::string(text)});
+  log_.push_back(MessageShown{std::string(caption), std::string(text), style});
   if (!answers.empty()) {
     int answer = answers.front();
     answers.pop_front();
@@ -254,8 +252,8 @@ bool FakeInstanceLock::Acquire(std::string_view dir) {
 }
 
 Result<std::unique_ptr<Process>> FakeProcesses::Start(const StartRequest& request) {
-  started.push_back(request);
-  log_.push_back(ProcessStarted{request.program, request.show_state});
+  log_.push_back(
+      ProcessStarted{request.program, request.show_state, request.detached, request.args});
   if (start_error) return *start_error;
   return std::unique_ptr<Process>(
       std::make_unique<FakeProcess>(exit_status, next_id++, running_polls, on_wait));

@@ -1,7 +1,8 @@
 #pragma once
 // In-memory stand-ins for every platform service, for tests. Each fake records what it was
-// asked to do in the one shared log, so a test can check which calls were made and in what
-// order.
+// asked to do in the one shared log (and nowhere else), so a test can check which calls were
+// made and in what order; EventsOf picks the calls of one kind, e.g. the sleeps (Slept), the
+// message boxes shown (MessageShown) or the programs started (ProcessStarted).
 
 #include <deque>
 #include <functional>
@@ -63,7 +64,6 @@ class FakeClock : public Clock {
   explicit FakeClock(EventLog& log) : log_(log) {}
   LocalDate today{2002, 8, 7};
   double seconds_since_midnight = 12 * 3600.0;
-  std::vector<long long> sleeps_ms;
   // Called after each sleep with its duration (e.g. to make a stop request come then).
   std::function<void(std::chrono::milliseconds)> on_sleep;
 
@@ -75,16 +75,9 @@ class FakeClock : public Clock {
   EventLog& log_;
 };
 
-struct ShownBox {
-  std::string text;
-  std::string caption;
-  int style = 0;
-};
-
 class FakeMessageBoxes : public MessageBoxes {
  public:
   explicit FakeMessageBoxes(EventLog& log) : log_(log) {}
-  std::vector<ShownBox> shown;
   // Answers given in turn; when none is left, OK for OK boxes and No for questions.
   std::deque<int> answers;
   int Show(std::string_view text, std::string_view caption, int style) override;
@@ -133,7 +126,6 @@ class FakeAppInfo : public AppInfo {
 class FakeProcesses : public Processes {
  public:
   explicit FakeProcesses(EventLog& log) : log_(log) {}
-  std::vector<StartRequest> started;
   // When set, a start fails with this error.
   std::optional<Error> start_error;
   int exit_status = 0;

@@ -19,8 +19,8 @@ class FaultyRecordFile : public RecordFile {
 
   Status Write(std::uint64_t offset, std::span<const char> data) override {
     if (files_.crashed_) return FaultyFileSystem::Dead();
-    const FaultyFileSystem::Step step = files_.BeginStep(
-        "write " + path_ + " @" + std::to_string(offset) + " " + std::to_string(data.size()));
+    const FaultyFileSystem::Step step =
+        files_.BeginStep(ChangePoint{FileChange::kWrite, path_, offset, data.size()});
     if (step == FaultyFileSystem::Step::kRun) {
       Status status = inner_->Write(offset, data);
       if (status.ok()) files_.Completed();
@@ -42,7 +42,8 @@ class FaultyRecordFile : public RecordFile {
   // file closed, as the contract has it).
   Status ReplaceAndClose(std::string_view content) override {
     if (files_.crashed_) return FaultyFileSystem::Dead();
-    if (files_.BeginStep("replace " + path_) != FaultyFileSystem::Step::kRun) {
+    if (files_.BeginStep(ChangePoint{FileChange::kReplace, path_}) !=
+        FaultyFileSystem::Step::kRun) {
       (void)inner_->Close();
       return files_.Interrupt();
     }
@@ -75,9 +76,9 @@ std::uint64_t FaultyFileSystem::TornLength(std::uint64_t offset, std::uint64_t s
   return first - offset;
 }
 
-FaultyFileSystem::Step FaultyFileSystem::BeginStep(std::string description) {
+FaultyFileSystem::Step FaultyFileSystem::BeginStep(ChangePoint point) {
   ++points_;
-  steps_.push_back(std::move(description));
+  log_.push_back(std::move(point));
   if (!point_ || points_ != *point_) return Step::kRun;
   return how_ == Interruption::kFail ? Step::kSkip : Step::kTear;
 }
@@ -127,7 +128,9 @@ Status FaultyFileSystem::ReplaceWhole(std::string_view path, std::string_view co
     return it->second;
   }
   // The platform replaces a file atomically, so an interrupted replacement leaves nothing of it.
-  if (BeginStep("replace " + std::string(path)) != Step::kRun) return Interrupt();
+  if (BeginStep(ChangePoint{FileChange::kReplace, std::string(path)}) != Step::kRun) {
+    return Interrupt();
+  }
   Status status = inner_.ReplaceWhole(path, content);
   if (status.ok()) Completed();
   return status;
@@ -136,7 +139,9 @@ Status FaultyFileSystem::ReplaceWhole(std::string_view path, std::string_view co
 Status FaultyFileSystem::CreateWhole(std::string_view path, std::string_view content) {
   if (auto failure = FailureOf(path)) return *failure;
   // Made whole beside the name and then named, so an interrupted one leaves no file.
-  if (BeginStep("create " + std::string(path)) != Step::kRun) return Interrupt();
+  if (BeginStep(ChangePoint{FileChange::kCreate, std::string(path)}) != Step::kRun) {
+    return Interrupt();
+  }
   Status status = inner_.CreateWhole(path, content);
   if (status.ok()) Completed();
   return status;
@@ -145,7 +150,9 @@ Status FaultyFileSystem::CreateWhole(std::string_view path, std::string_view con
 Status FaultyFileSystem::RemoveFile(std::string_view path) {
   if (auto failure = FailureOf(path)) return *failure;
   // A removal is one change of the folder: an interrupted one leaves the file.
-  if (BeginStep("remove " + std::string(path)) != Step::kRun) return Interrupt();
+  if (BeginStep(ChangePoint{FileChange::kRemove, std::string(path)}) != Step::kRun) {
+    return Interrupt();
+  }
   Status status = inner_.RemoveFile(path);
   if (status.ok()) Completed();
   return status;

@@ -12,6 +12,7 @@
 //
 // It wraps any file system: the in-memory fake, or the system's own files in a scratch folder.
 // It also makes chosen paths fail outright (FailPath), as a missing right or a bad disk would.
+// Its log holds each step reached as a ChangePoint (EventsOf<ChangePoint>(faulty.log())).
 
 #include <cstdint>
 #include <functional>
@@ -19,8 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "platform/fake/event_log.h"
 #include "platform/files.h"
 
 namespace vexa::platform::fake {
@@ -72,8 +73,8 @@ class FaultyFileSystem : public FileSystem {
 
   // The steps reached so far, the interrupted one included.
   int points() const { return points_; }
-  // What each step was: "write <path> @<offset> <bytes>", "replace <path>" or "create <path>".
-  const std::vector<std::string>& steps() const { return steps_; }
+  // Each step reached, the interrupted one included, as a ChangePoint, in order.
+  const EventLog& log() const { return log_; }
   bool crashed() const { return crashed_; }
 
   Result<std::string> ReadFile(std::string_view path) override;
@@ -89,7 +90,7 @@ class FaultyFileSystem : public FileSystem {
 
   // What the step about to run must do.
   enum class Step { kRun, kSkip, kTear };
-  Step BeginStep(std::string description);
+  Step BeginStep(ChangePoint point);
   // Ends an interrupted step: throws at a crash, else gives the failure to return.
   Status Interrupt();
   void Completed();
@@ -105,7 +106,7 @@ class FaultyFileSystem : public FileSystem {
   std::function<void(int)> observer_;
   std::uint64_t page_size_ = 4096;
   int points_ = 0;
-  std::vector<std::string> steps_;
+  EventLog log_;
   bool crashed_ = false;
 };
 

@@ -54,6 +54,11 @@ TEST(FaultyFileSystemTest, InterruptsTheChosenStepOnly) {
     EXPECT_EQ(inner.Get("INI"), c.ini);
     EXPECT_EQ(inner.Get("REC"), c.rec);
     EXPECT_EQ(files.points(), c.points);
+    std::vector<ChangePoint> reached = {{FileChange::kReplace, "INI"},
+                                        {FileChange::kWrite, "REC", 0, 4},
+                                        {FileChange::kWrite, "REC", 4, 4}};
+    reached.resize(static_cast<std::size_t>(c.points));
+    EXPECT_EQ(EventsOf<ChangePoint>(files.log()), reached);
     EXPECT_EQ(completed, c.thrown ? std::vector<int>{1} : (std::vector<int>{1, 3}));
     // After a crash nothing reaches the files any more.
     EXPECT_EQ(files.ReplaceWhole("INI", "later").ok(), !c.thrown);
@@ -73,7 +78,8 @@ TEST(FaultyFileSystemTest, AnInterruptedReplacementLeavesTheOldFile) {
       EXPECT_EQ(how, Interruption::kCrash);
     }
     EXPECT_EQ(inner.Get("INI"), "old");
-    EXPECT_EQ(files.steps(), std::vector<std::string>{"replace INI"});
+    EXPECT_EQ(EventsOf<ChangePoint>(files.log()),
+              (std::vector<ChangePoint>{{FileChange::kReplace, "INI"}}));
   }
 }
 
@@ -100,7 +106,9 @@ TEST(FaultyFileSystemTest, AnInterruptedRecordReplacementOrNewFileLeavesNothingO
       files.InterruptAt(2, how);
       EXPECT_FALSE(files.CreateWhole("BAK", "copy").ok());
       EXPECT_FALSE(inner.Get("BAK").has_value());
-      EXPECT_EQ(files.steps(), (std::vector<std::string>{"replace REC", "create BAK"}));
+      EXPECT_EQ(
+          EventsOf<ChangePoint>(files.log()),
+          (std::vector<ChangePoint>{{FileChange::kReplace, "REC"}, {FileChange::kCreate, "BAK"}}));
     }
   }
 }

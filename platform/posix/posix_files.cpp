@@ -244,9 +244,9 @@ class DescriptorRecordFile : public RecordFile {
       // The holder may have replaced the file whole (ReplaceAndClose) while this open waited:
       // the old file's lock then guards nothing, and what is written to it is lost. The file
       // now at the path is opened instead and locked in turn.
-      Result<bool> same = StillAtPath();
-      if (!same.ok()) return same.error();
-      if (*same) break;
+      Result<AtPath> at_path = StillAtPath();
+      if (!at_path.ok()) return at_path.error();
+      if (*at_path == AtPath::kSameFile) break;
       Descriptor fresh(OpenRetrying(path_, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
       if (!fresh.valid()) return SystemError(errno, reported_path_);
       struct stat info;
@@ -311,16 +311,19 @@ class DescriptorRecordFile : public RecordFile {
     }
   }
 
-  // Whether the path still names the file open here (false when it names another, or none).
-  Result<bool> StillAtPath() const {
+  // What the path names now: the file open here, or another one (or none: the file was
+  // replaced and the new one is not there yet).
+  enum class AtPath { kSameFile, kReplaced };
+  Result<AtPath> StillAtPath() const {
     struct stat open_file;
     if (fstat(fd_.get(), &open_file) != 0) return SystemError(errno, reported_path_);
     struct stat named;
     if (stat(path_.c_str(), &named) != 0) {
-      if (errno == ENOENT) return false;
+      if (errno == ENOENT) return AtPath::kReplaced;
       return SystemError(errno, reported_path_);
     }
-    return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+    const bool same = named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+    return same ? AtPath::kSameFile : AtPath::kReplaced;
   }
 
   // Reads the kReadAhead bytes from offset (fewer at the end of the file) into the buffer;

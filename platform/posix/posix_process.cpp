@@ -44,8 +44,8 @@ class PosixProcess : public Process {
 
   // Looks for the end every few milliseconds: a child's end sends no signal that this program
   // could wait for without taking SIGCHLD from every other part of it.
-  Result<std::optional<int>> WaitFor(std::chrono::milliseconds limit) override {
-    if (pid_ <= 0) return std::optional<int>(exit_status_);
+  Result<WaitOutcome> WaitFor(std::chrono::milliseconds limit) override {
+    if (pid_ <= 0) return WaitOutcome::Ended(exit_status_);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       int status = 0;
@@ -54,10 +54,10 @@ class PosixProcess : public Process {
       if (done < 0) return ErrnoError(errno);
       if (done == pid_) {
         Ended(status);
-        return std::optional<int>(exit_status_);
+        return WaitOutcome::Ended(exit_status_);
       }
       const auto left = deadline - std::chrono::steady_clock::now();
-      if (left <= std::chrono::steady_clock::duration::zero()) return std::optional<int>();
+      if (left <= std::chrono::steady_clock::duration::zero()) return WaitOutcome::StillRunning();
       const auto step = std::min<std::chrono::nanoseconds>(left, kPollStep);
       timespec pause{0, static_cast<long>(step.count())};
       (void)nanosleep(&pause, nullptr);  // a signal ends it early: the caller looks sooner

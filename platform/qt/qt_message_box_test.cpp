@@ -47,7 +47,7 @@ std::pair<int, SeenBox> ShowAndAnswer(std::string_view text, std::string_view ca
     answer(*box);
   });
   int chosen = boxes.Show(text, caption, style);
-  EXPECT_TRUE(fallback.shown.empty());
+  EXPECT_TRUE(fake::EventsOf<fake::MessageShown>(log).empty());
   return {chosen, seen};
 }
 

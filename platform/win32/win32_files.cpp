@@ -251,9 +251,9 @@ class Win32RecordFile : public RecordFile {
         // folder (Linux, under Wine or not) may have renamed a new file over this one while
         // this handle waited: the old file's lock then guards nothing. The file now at the
         // path is opened instead and locked in turn.
-        Result<bool> same = StillAtPath();
-        if (!same.ok()) return same.error();
-        if (*same) break;
+        Result<AtPath> at_path = StillAtPath();
+        if (!at_path.ok()) return at_path.error();
+        if (*at_path == AtPath::kSameFile) break;
         Handle fresh(CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -320,9 +320,10 @@ class Win32RecordFile : public RecordFile {
   }
 
  private:
-  // Whether the path still names the file open here (false when it names another, or none):
-  // the volume and the file index of both.
-  Result<bool> StillAtPath() const {
+  // What the path names now, by the volume and the file index of both: the file open here, or
+  // another one (or none: the file was replaced and the new one is not there yet).
+  enum class AtPath { kSameFile, kReplaced };
+  Result<AtPath> StillAtPath() const {
     BY_HANDLE_FILE_INFORMATION open_file{};
     if (!GetFileInformationByHandle(file_.get(), &open_file)) return LastError(path_);
     // No access asked for: only the file's identity is read, and no program is kept out.
@@ -331,14 +332,15 @@ class Win32RecordFile : public RecordFile {
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!named.valid()) {
       const DWORD code = GetLastError();
-      if (code == ERROR_FILE_NOT_FOUND) return false;
+      if (code == ERROR_FILE_NOT_FOUND) return AtPath::kReplaced;
       return WindowsError(code, path_);
     }
     BY_HANDLE_FILE_INFORMATION at_path{};
     if (!GetFileInformationByHandle(named.get(), &at_path)) return LastError(path_);
-    return at_path.dwVolumeSerialNumber == open_file.dwVolumeSerialNumber &&
-           at_path.nFileIndexHigh == open_file.nFileIndexHigh &&
-           at_path.nFileIndexLow == open_file.nFileIndexLow;
+    const bool same = at_path.dwVolumeSerialNumber == open_file.dwVolumeSerialNumber &&
+                      at_path.nFileIndexHigh == open_file.nFileIndexHigh &&
+                      at_path.nFileIndexLow == open_file.nFileIndexLow;
+    return same ? AtPath::kSameFile : AtPath::kReplaced;
   }
 
   Status ReadAt(std::uint64_t offset, std::span<char> out) {

@@ -39,14 +39,14 @@ class Win32Process : public Process {
     return exit_status_;
   }
 
-  Result<std::optional<int>> WaitFor(std::chrono::milliseconds limit) override {
-    if (process_ == nullptr) return std::optional<int>(exit_status_);
+  Result<WaitOutcome> WaitFor(std::chrono::milliseconds limit) override {
+    if (process_ == nullptr) return WaitOutcome::Ended(exit_status_);
     const DWORD waited = WaitForSingleObject(process_, static_cast<DWORD>(limit.count()));
-    if (waited == WAIT_TIMEOUT) return std::optional<int>();
+    if (waited == WAIT_TIMEOUT) return WaitOutcome::StillRunning();
     if (waited != WAIT_OBJECT_0) return LastError();
     Result<int> status = Wait();  // ended: returns at once
     if (!status.ok()) return status.error();
-    return std::optional<int>(status.value());
+    return WaitOutcome::Ended(status.value());
   }
 
   std::uint64_t Id() const override { return id_; }

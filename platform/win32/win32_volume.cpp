@@ -38,21 +38,21 @@ class WinmmVolume : public Volume {
   WinmmVolume(const WinmmVolume&) = delete;
   WinmmVolume& operator=(const WinmmVolume&) = delete;
 
-  Result<bool> Muted() override {
+  Result<Mute> MuteState() override {
     if (!Open()) return held_;
     MIXERCONTROLDETAILS_BOOLEAN value{};
     MIXERCONTROLDETAILS details = Details(value);
     MMRESULT rc = mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(mixer_), &details,
                                           MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE);
     if (rc != MMSYSERR_NOERROR) return MixerError(rc);
-    return value.fValue != 0;
+    return value.fValue != 0 ? Mute::kOn : Mute::kOff;
   }
 
-  Status SetMuted(bool muted) override {
-    held_ = muted;
+  Status SetMute(Mute state) override {
+    held_ = state;
     if (!Open()) return {};
     MIXERCONTROLDETAILS_BOOLEAN value{};
-    value.fValue = muted ? 1 : 0;
+    value.fValue = state == Mute::kOn ? 1 : 0;
     MIXERCONTROLDETAILS details = Details(value);
     MMRESULT rc = mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(mixer_), &details,
                                          MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
@@ -109,7 +109,7 @@ class WinmmVolume : public Volume {
   }
 
   bool tried_ = false;
-  bool held_ = false;
+  Mute held_ = Mute::kOff;
   HMIXER mixer_ = nullptr;
   DWORD mute_control_ = 0;
 };

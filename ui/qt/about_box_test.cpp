@@ -14,6 +14,9 @@
 namespace vexa {
 namespace {
 
+using platform::fake::EventsOf;
+using platform::fake::MessageShown;
+
 class AboutBoxTest : public ::testing::Test {
  protected:
   test::OffscreenApp app_;
@@ -33,8 +36,9 @@ TEST_F(AboutBoxTest, EnterWithTheFocusOnSystemInfoPressesThatButton) {
   about.show();
   about.SysInfoButton().setFocus();
   QTest::keyClick(&about.SysInfoButton(), Qt::Key_Return);
-  ASSERT_EQ(fake_.messages.shown.size(), 1u);  // the registry is empty: no tool
-  EXPECT_EQ(fake_.messages.shown[0].text, "System Information Is Unavailable At This Time");
+  ASSERT_EQ(EventsOf<MessageShown>(fake_.log).size(), 1u);  // the registry is empty: no tool
+  EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].text,
+            "System Information Is Unavailable At This Time");
   EXPECT_TRUE(about.isVisible());
 }
 

@@ -12,6 +12,9 @@
 namespace vexa::win32_ui {
 namespace {
 
+using platform::fake::EventsOf;
+using platform::fake::MessageShown;
+
 namespace win32 = platform::win32;
 
 constexpr int kReturn = 0x0D;  // virtual-key codes
@@ -108,8 +111,9 @@ TEST_F(Win32WindowsTest, SystemInfoWithoutTheToolSaysSoAndTheBoxStaysOpen) {
   Result<std::unique_ptr<win32::Window>> about = MakeAboutBox(services_);
   ASSERT_TRUE(about.ok());
   (*about)->Click(*(*about)->FindControl("&System Info..."));
-  ASSERT_EQ(fake_.messages.shown.size(), 1u);  // the registry is empty: no tool
-  EXPECT_EQ(fake_.messages.shown[0].text, "System Information Is Unavailable At This Time");
+  ASSERT_EQ(EventsOf<MessageShown>(fake_.log).size(), 1u);  // the registry is empty: no tool
+  EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].text,
+            "System Information Is Unavailable At This Time");
   EXPECT_TRUE((*about)->IsOpen());
   (*about)->Click(*(*about)->FindControl("OK"));
   EXPECT_FALSE((*about)->IsOpen());
@@ -123,15 +127,16 @@ TEST_F(Win32WindowsTest, AltSPressesSystemInfo) {
     if (!box.IsShown()) return false;
     box.PressAccessKey('s');
     Poll([&] {
-      if (fake_.messages.shown.empty()) return false;
+      if (EventsOf<MessageShown>(fake_.log).empty()) return false;
       box.Close();
       return true;
     });
     return true;
   });
   box.RunModal();
-  ASSERT_EQ(fake_.messages.shown.size(), 1u);
-  EXPECT_EQ(fake_.messages.shown[0].text, "System Information Is Unavailable At This Time");
+  ASSERT_EQ(EventsOf<MessageShown>(fake_.log).size(), 1u);
+  EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].text,
+            "System Information Is Unavailable At This Time");
 }
 
 TEST_F(Win32WindowsTest, TheModalAboutBoxComesFirstThenTheCentredMainWindow) {
@@ -183,8 +188,8 @@ TEST_F(Win32WindowsTest, WithoutADisplayNoWindowIsMadeAndTheReasonIsShown) {
   fake_.display.present = false;
   EXPECT_EQ(RunInteractiveStart(options_, services_, fake_.display),
             InteractiveOutcome::kNoWindows);
-  ASSERT_EQ(fake_.messages.shown.size(), 1u);
-  EXPECT_EQ(fake_.messages.shown[0].text, "The window cannot be shown: no display");
+  ASSERT_EQ(EventsOf<MessageShown>(fake_.log).size(), 1u);
+  EXPECT_EQ(EventsOf<MessageShown>(fake_.log)[0].text, "The window cannot be shown: no display");
 }
 
 }  // namespace
