@@ -45,6 +45,10 @@ constexpr const char* kSeven = "G150 (SEVEN)\r\nP1\r\n";
 
 std::string In(std::string_view name) { return std::string(kFolder) + "\\" + std::string(name); }
 
+// A resident run that a broken watcher would never end stops after this much fake time, so
+// that the test fails instead of hanging.
+constexpr std::chrono::minutes kLongestRun{10};
+
 // The names of an index's records, trimmed.
 std::vector<std::string> Names(const std::string& index) {
   std::vector<std::string> names;
@@ -114,7 +118,7 @@ struct Host {
   // Ends the watch at the first sleep once until() holds.
   void StopWhen(std::function<bool()> until) {
     fake.clock.on_sleep = [this, until](std::chrono::milliseconds) {
-      if (until()) fake.stop.requested = true;
+      if (until() || fake.clock.steady >= kLongestRun) fake.stop.requested = true;
     };
   }
 };
@@ -200,9 +204,7 @@ TEST(WatchProgramTest, ARefusedNameIsMovedToRefusedAndLoggedAndNeverDeleted) {
   EXPECT_EQ(host.Opened(), (std::vector<std::string>{"3BRACKET"}));
 }
 
-// Left out for now: this run does not end (the second batch's run over the fakes loops); to be
-// found and mended before it is turned on.
-TEST(WatchProgramTest, DISABLED_FilesArrivingDuringAnEditorRunWaitForTheNextBatch) {
+TEST(WatchProgramTest, FilesArrivingDuringAnEditorRunWaitForTheNextBatch) {
   Host host;
   host.folders.Drop(In("3BRACKET.NC"), kBracket);
   host.on_open = [&host](const std::string& id) {
@@ -267,7 +269,9 @@ TEST(WatchProgramTest, TheFolderIsLookedAtAgainWhenNotificationsFail) {
         arrived = true;
         c.arrive(host);
       }
-      if (host.Left().empty() && opened_at) host.fake.stop.requested = true;
+      if ((host.Left().empty() && opened_at) || host.fake.clock.steady >= kLongestRun) {
+        host.fake.stop.requested = true;
+      }
     };
     host.on_open = [&](const std::string&) { opened_at = host.fake.clock.steady.count(); };
     ASSERT_EQ(host.Run({"--rescan", "10"}), kWatchOk);
@@ -306,7 +310,10 @@ TEST(WatchProgramTest, AFolderThatGoesAwayIsReportedOnceLookedForLessOftenAndAga
       host.fake.files.AddDirectory(kFolder);
       host.fake.files.Put(In("7.NC"), kSeven);
     }
-    if (!Names(host.Index()).empty() && host.Left().empty()) host.fake.stop.requested = true;
+    if ((!Names(host.Index()).empty() && host.Left().empty()) ||
+        host.fake.clock.steady >= kLongestRun) {
+      host.fake.stop.requested = true;
+    }
   };
   host.on_open = [&](const std::string&) {
     lists_while_gone = std::count_if(host.fake.log.begin(), host.fake.log.end(), [](const auto& e) {
