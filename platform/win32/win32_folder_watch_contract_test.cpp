@@ -37,8 +37,19 @@ class Win32FolderWatchUnderTest : public FolderWatchUnderTest {
     ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
     CloseHandle(file);
   }
+  // The folders of these tests hold files only.
   void RemoveFolder(std::string_view relative) override {
-    vexa::test::ScratchFolder::RemoveTree(Path(relative));
+    const std::string folder = Path(relative);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") DeleteFileA((folder + "\\" + name).c_str());
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
   }
   void Flood(std::string_view relative) override {
     for (int i = 0; i < 200; ++i) {
