@@ -1,6 +1,7 @@
 #include "app/watch_program.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <tuple>
@@ -44,7 +45,7 @@ Result<std::chrono::milliseconds> ParseSeconds(std::string_view option, const st
     return Invalid(std::string(option) + " takes a number of seconds from " +
                    (minimum > 0 ? "0.001" : "0") + " to 86400, not \"" + text + "\"");
   }
-  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+  return std::chrono::milliseconds(std::llround(seconds * 1000));
 }
 
 // Reads an option's value: "--settle 3" or "--settle=3".

@@ -116,7 +116,7 @@ struct Host {
     return names;
   }
   // Ends the watch at the first sleep once until() holds.
-  void StopWhen(std::function<bool()> until) {
+  void StopWhen(const std::function<bool()>& until) {
     fake.clock.on_sleep = [this, until](std::chrono::milliseconds) {
       if (until() || fake.clock.steady >= kLongestRun) fake.stop.requested = true;
     };
