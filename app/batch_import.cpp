@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/import.h"
-#include "app/program_name.h"
 #include "base/control_bytes.h"
+#include "base/program_name.h"
 #include "base/program_title.h"
 #include "index/program_index.h"
 
@@ -125,6 +125,16 @@ std::string OutcomeLine(const BatchProgram& program, const BatchEnd& end) {
   return line + ImportedOutcome(program, end);
 }
 
+BatchProgramOutcome OutcomeOf(const BatchProgram& program, const BatchEnd& end,
+                              const std::string& line) {
+  const std::string prefix = LinePrefix(*program.listed);
+  BatchProgramOutcome outcome;
+  outcome.indexed =
+      program.stage == Stage::kScanned && end.index && *end.index == IndexOutcome::kUpdated;
+  outcome.outcome = line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+  return outcome;
+}
+
 // At most this many programs are named in the message box of the programs left out.
 constexpr std::size_t kMostNamedInTheBox = 20;
 
@@ -132,12 +142,13 @@ constexpr std::size_t kMostNamedInTheBox = 20;
 // when a display shows it (without one, the lines say it all) and the batch was not stopped (a
 // request to stop ends it without a box to wait on).
 void ReportOutcomes(Context& ctx, const std::vector<BatchProgram>& programs, const BatchEnd& end,
-                    bool stopped) {
+                    bool stopped, std::vector<BatchProgramOutcome>* outcomes) {
   std::string left_out;
   std::size_t count = 0;
   for (const BatchProgram& program : programs) {
     const std::string line = OutcomeLine(program, end);
     ctx.platform.errors.WriteLine(line);
+    if (outcomes != nullptr) outcomes->push_back(OutcomeOf(program, end, line));
     if (!LeftOut(program)) continue;
     if (++count <= kMostNamedInTheBox) left_out += "\r\n" + line;
   }
@@ -207,22 +218,24 @@ void WriteRefusedPrograms(platform::ErrorOutput& errors, std::span<const ListedP
   }
 }
 
-ExitStatus RunBatchImport(Context& ctx, std::span<const ListedProgram> list) {
+ExitStatus RunBatchImport(Context& ctx, std::span<const ListedProgram> list,
+                          std::vector<BatchProgramOutcome>* outcomes) {
   const std::optional<std::string> source_dir = BeginImport(ctx);
   if (!source_dir) return kExitSettingsNotWritten;
   std::vector<BatchProgram> programs = PlanBatch(list);
   BatchEnd end;
   if (!ScanSources(ctx, *source_dir, programs)) {
-    ReportOutcomes(ctx, programs, end, true);
+    ReportOutcomes(ctx, programs, end, true, outcomes);
     return kExitStopped;
   }
   if (std::none_of(programs.begin(), programs.end(),
                    [](const BatchProgram& p) { return p.stage == Stage::kScanned; })) {
-    ReportOutcomes(ctx, programs, end, false);
+    ReportOutcomes(ctx, programs, end, false, outcomes);
     return kExitScanError;
   }
   end = ImportScanned(ctx, programs);
-  ReportOutcomes(ctx, programs, end, end.edited && end.edited->outcome == EditorOutcome::kStopped);
+  ReportOutcomes(ctx, programs, end, end.edited && end.edited->outcome == EditorOutcome::kStopped,
+                 outcomes);
   return BatchStatus(programs, end);
 }
 

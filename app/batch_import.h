@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/context.h"
 #include "app/exit_status.h"
@@ -20,7 +21,13 @@ namespace vexa {
 // Status, the most serious first: 8 (settings), 3 (index not updated, no editor run), 4
 // (damaged index), 7 (stopped), 10 (some programs left out), 6 (the editor did not save every
 // program); 2 when no program's source could be read (the index untouched, no editor run).
-ExitStatus RunBatchImport(Context& ctx, std::span<const ListedProgram> list);
+// outcomes, when given, gets what became of each listed program, in list order.
+struct BatchProgramOutcome {
+  bool indexed = false;  // the index update took its record
+  std::string outcome;   // its outcome line without the program and line ("imported and saved")
+};
+ExitStatus RunBatchImport(Context& ctx, std::span<const ListedProgram> list,
+                          std::vector<BatchProgramOutcome>* outcomes = nullptr);
 
 // Whether the list names a program whose name was not refused.
 bool NamesAnImportableProgram(std::span<const ListedProgram> list);

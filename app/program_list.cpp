@@ -1,7 +1,7 @@
 #include "app/program_list.h"
 
-#include "app/program_name.h"
 #include "base/ansi_text.h"
+#include "base/program_name.h"
 #include "base/trim.h"
 
 namespace vexa {
@@ -25,9 +25,7 @@ ListedProgram ReadListedProgram(std::size_t number, std::string_view text,
     return program;
   }
   program.ProgramId = UpperAnsiText(ansi.value());
-  if (program.ProgramId.starts_with('@')) {
-    program.refused = ListError("a program name cannot begin with \"@\": a list names no list");
-  } else if (Status name = CheckProgramName(program.ProgramId); !name.ok()) {
+  if (Status name = CheckListedProgramId(program.ProgramId); !name.ok()) {
     program.refused = name.error();
   }
   return program;

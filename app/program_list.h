@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/program_name.h"
 #include "base/result.h"
 #include "platform/files.h"
 
@@ -18,8 +19,6 @@ namespace vexa {
 inline constexpr std::size_t kMaxListBytes = std::size_t{1} << 20;
 // A list naming more programs than this is refused.
 inline constexpr std::size_t kMaxListPrograms = 10000;
-// A longer line is refused as a program name: it would be typed into the editor key by key.
-inline constexpr std::size_t kMaxListedNameLength = 255;
 
 // One program line of a list.
 struct ListedProgram {

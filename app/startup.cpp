@@ -6,9 +6,9 @@
 #include "app/batch_import.h"
 #include "app/import.h"
 #include "app/program_list.h"
-#include "app/program_name.h"
 #include "base/ansi_text.h"
 #include "base/numbers.h"
+#include "base/program_name.h"
 #include "base/program_title.h"
 #include "editor/editor_run.h"
 #include "ui/duplicate_instance.h"
@@ -63,18 +63,6 @@ bool AcquireInstance(Context& ctx) {
   return false;
 }
 
-// The host settings file, once this run goes on: what an earlier run left is put back and the
-// stored editor mode is selected. With report_mode_store (the interactive start) a mode that
-// cannot be stored is reported.
-void OpenHostSettings(Context& ctx, bool report_mode_store) {
-  ctx.HostIniPath = ctx.HostDir + "TPA.INI";
-  // An editor run that did not end (killed, or the power went) left PincoPalla blank and its
-  // value in VEXA's section: put back first, now that no other instance runs.
-  (void)RestoreSavedEditorSettings(ctx.Settings());
-  ctx.editor_mode.SetChangeHandler(ModeStoreHandler(ctx, report_mode_store));
-  RestoreEditorMode(ctx);
-}
-
 void ReportUnusableList(const Context& ctx, const std::string& text) {
   ctx.platform.messages.Show(text, kProgramTitle, platform::box::kExclamation);
 }
@@ -113,6 +101,15 @@ std::optional<std::vector<ListedProgram>> ReadUsableList(const Context& ctx,
 }
 
 }  // namespace
+
+void OpenHostSettings(Context& ctx, bool report_mode_store) {
+  ctx.HostIniPath = ctx.HostDir + "TPA.INI";
+  // An editor run that did not end (killed, or the power went) left PincoPalla blank and its
+  // value in VEXA's section: put back first, now that no other instance runs.
+  (void)RestoreSavedEditorSettings(ctx.Settings());
+  ctx.editor_mode.SetChangeHandler(ModeStoreHandler(ctx, report_mode_store));
+  RestoreEditorMode(ctx);
+}
 
 std::string MakeHostDir(std::string_view executable_dir) {
   std::string host_dir = std::string(executable_dir) + "\\";

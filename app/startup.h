@@ -25,6 +25,11 @@ StartupOutcome RunStartup(Context& ctx, std::string_view argument_text);
 // exit status.
 int RunBatchStartup(Context& ctx, std::string_view list_path);
 
+// The host settings file, once a run holds the instance lock (ctx.HostDir set): what an earlier
+// run left is put back and the stored editor mode is selected. With report_mode_store (the
+// interactive start) a mode that cannot be stored is reported.
+void OpenHostSettings(Context& ctx, bool report_mode_store);
+
 // The steps of start-up, each usable on its own.
 std::string MakeHostDir(std::string_view executable_dir);
 std::string MakeSourcePath(std::string_view source_dir, std::string_view command_text);

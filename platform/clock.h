@@ -1,5 +1,5 @@
 #pragma once
-// The time of day, the calendar date, and pauses.
+// The time of day, the calendar date, a steady count of time for measuring waits, and pauses.
 
 #include <chrono>
 
@@ -17,6 +17,9 @@ class Clock {
   virtual LocalDate Today() = 0;
   // Local time of day, in seconds since midnight.
   virtual double SecondsSinceMidnight() = 0;
+  // Time since an arbitrary start that never goes back (the time of day may be set back): for
+  // measuring how long something lasted.
+  virtual std::chrono::milliseconds Steady() = 0;
   // Blocks the calling thread; processes nothing meanwhile.
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
 };

@@ -8,6 +8,29 @@ Status RecordFile::LockExclusive(std::chrono::milliseconds /*wait*/) { return {}
 
 Status RecordFile::Flush() { return {}; }
 
+namespace {
+
+Error Unsupported(std::string_view what) {
+  return Error{ErrorKind::kUnavailable, std::string(what) + " is not supported by these files"};
+}
+
+}  // namespace
+
+Result<std::vector<FolderEntry>> FileSystem::ListFiles(std::string_view /*folder*/) {
+  return Unsupported("listing a folder");
+}
+
+Status FileSystem::RenameFile(std::string_view /*from*/, std::string_view /*to*/) {
+  return Unsupported("moving a file");
+}
+
+Status FileSystem::MakeFolder(std::string_view /*path*/) { return Unsupported("making a folder"); }
+
+Status FileSystem::CheckWritersDone(std::string_view path) {
+  if (IsFile(path)) return {};
+  return Error{ErrorKind::kNotFound, "No such file: " + std::string(path)};
+}
+
 Result<BoundedRead> ReadAtMost(InputFile& in, std::size_t limit) {
   std::string content;
   std::vector<char> block(std::size_t{64} << 10);

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
@@ -75,6 +76,16 @@ struct BoundedRead {
 // more than limit and a block is ever held).
 Result<BoundedRead> ReadAtMost(InputFile& in, std::size_t limit);
 
+// A regular file of a folder, as a listing finds it.
+struct FolderEntry {
+  std::string name;        // the file's name in the folder, without the folder
+  std::uint64_t size = 0;  // its length in bytes
+  // When it was last written, in the system's own units: only ever compared with another
+  // listing's stamp of the same file, to tell whether it changed.
+  std::int64_t modified = 0;
+  bool operator==(const FolderEntry&) const = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -103,6 +114,23 @@ class FileSystem {
   virtual Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) = 0;
   // Whether a normal file (not a directory) exists at path.
   virtual bool IsFile(std::string_view path) = 0;
+
+  // The regular files directly in folder (no folder, link to a folder, device or FIFO), in no
+  // particular order. kNotFound when the folder is not there (or its share is unreachable).
+  // A backend that cannot list folders fails with kUnavailable.
+  virtual Result<std::vector<FolderEntry>> ListFiles(std::string_view folder);
+  // Gives the file at from the name to (in the same file system), never over another file
+  // (kExists when to is taken, and nothing changes); its folder is flushed, so that the move
+  // holds after a power cut once this returns. Fails with kUnavailable where unsupported.
+  virtual Status RenameFile(std::string_view from, std::string_view to);
+  // Makes the folder at path (its parent must exist); succeeds when it is there already.
+  // Fails with kUnavailable where unsupported.
+  virtual Status MakeFolder(std::string_view path);
+  // Whether the writers of the file are done with it, as far as the system tells: on Windows
+  // the file opens without sharing (kAccessDenied while another program holds it open); a
+  // system that cannot tell succeeds for any regular file there is (the caller then relies on
+  // the file's size and time staying as they are).
+  virtual Status CheckWritersDone(std::string_view path);
 };
 
 }  // namespace vexa::platform

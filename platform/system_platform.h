@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/folder_watch.h"
 #include "platform/platform.h"
 
 namespace vexa::platform {
@@ -25,6 +26,10 @@ class SystemPlatform {
   Platform View();
   // Files named by this machine's own paths, for tools that take a path from their user.
   FileSystem& NativeFiles();
+  // Watches of folders named as the host names them (as the files of View), and of folders
+  // named by this machine's own paths (as NativeFiles).
+  FolderWatcher& HostFolderWatcher();
+  FolderWatcher& NativeFolderWatcher();
 
  private:
   struct Parts;

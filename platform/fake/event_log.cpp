@@ -20,6 +20,10 @@ std::string FileCallName(FileCall call) {
       return "open-input";
     case FileCall::kOpenRecord:
       return "open-record";
+    case FileCall::kList:
+      return "list";
+    case FileCall::kMove:
+      return "move";
   }
   return "file-call";
 }

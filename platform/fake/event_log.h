@@ -17,7 +17,7 @@
 namespace vexa::platform::fake {
 
 // A whole-file call or an open of FakeFileSystem; path is the file's key (FakeFileSystem::Key).
-enum class FileCall { kRead, kReplace, kCreate, kRemove, kOpenInput, kOpenRecord };
+enum class FileCall { kRead, kReplace, kCreate, kRemove, kOpenInput, kOpenRecord, kList, kMove };
 struct FileCalled {
   FileCall call;
   std::string path;

@@ -82,6 +82,7 @@ class FakeRecordFile : public RecordFile {
     if (offset + bytes.size() > data.size())
       data.resize(static_cast<std::size_t>(offset + bytes.size()));
     std::memcpy(data.data() + offset, bytes.data(), bytes.size());
+    fs_.Touch(key_);
     return {};
   }
 
@@ -101,6 +102,7 @@ class FakeRecordFile : public RecordFile {
   Status ReplaceAndClose(std::string_view content) override {
     fs_.log_.push_back(RecordReplaced{key_, content.size()});
     fs_.files_[key_] = std::string(content);
+    fs_.Touch(key_);
     return Close();
   }
 
@@ -125,6 +127,23 @@ std::string FakeFileSystem::Key(std::string_view path) {
 
 void FakeFileSystem::Put(std::string_view path, std::string content) {
   files_[Key(path)] = std::move(content);
+  Touch(Key(path));
+}
+
+void FakeFileSystem::RemoveFolder(std::string_view path) {
+  const std::string key = Key(path);
+  const std::string below = key + '\\';
+  std::erase_if(files_, [&below](const auto& entry) { return entry.first.starts_with(below); });
+  std::erase_if(directories_,
+                [&](const std::string& d) { return d == key || d.starts_with(below); });
+}
+
+void FakeFileSystem::SetHeldOpen(std::string_view path, bool held) {
+  if (held) {
+    held_open_.insert(Key(path));
+  } else {
+    held_open_.erase(Key(path));
+  }
 }
 
 std::optional<std::string> FakeFileSystem::Get(std::string_view path) const {
@@ -178,6 +197,7 @@ Status FakeFileSystem::ReplaceWhole(std::string_view path, std::string_view cont
     if (auto error = CheckFolderOf(key)) return *error;
   }
   files_[key] = std::string(content);
+  Touch(key);
   return {};
 }
 
@@ -188,6 +208,7 @@ Status FakeFileSystem::CreateWhole(std::string_view path, std::string_view conte
   if (files_.count(key) != 0) return Error{ErrorKind::kExists, "File exists"};
   if (auto error = CheckFolderOf(key)) return *error;
   files_[key] = std::string(content);
+  Touch(key);
   return {};
 }
 
@@ -225,7 +246,65 @@ bool FakeFileSystem::IsFile(std::string_view path) {
   return files_.count(key) != 0 && !Check(key);
 }
 
+bool FakeFileSystem::FolderExists(const std::string& key) const {
+  if (key.size() == 2 && key[1] == ':') return true;  // a drive's root
+  return !CheckFolderOf(key + "\\x").has_value();
+}
+
+Result<std::vector<FolderEntry>> FakeFileSystem::ListFiles(std::string_view folder) {
+  std::string key = Key(folder);
+  while (key.ends_with('\\')) key.pop_back();
+  log_.push_back(FileCalled{FileCall::kList, key});
+  if (!FolderExists(key)) return Error{ErrorKind::kNotFound, "No such file or directory"};
+  const std::string below = key + '\\';
+  std::vector<FolderEntry> entries;
+  for (const auto& [path, content] : files_) {
+    if (!path.starts_with(below)) continue;
+    const std::string name = path.substr(below.size());
+    if (name.find('\\') != std::string::npos || directories_.count(path) != 0) continue;
+    auto stamp = stamps_.find(path);
+    entries.push_back({name, content.size(), stamp == stamps_.end() ? 0 : stamp->second});
+  }
+  return entries;
+}
+
+Status FakeFileSystem::RenameFile(std::string_view from, std::string_view to) {
+  const std::string from_key = Key(from);
+  const std::string to_key = Key(to);
+  log_.push_back(FileCalled{FileCall::kMove, from_key + " -> " + to_key});
+  if (auto error = Check(from_key)) return *error;
+  auto it = files_.find(from_key);
+  if (it == files_.end()) return Error{ErrorKind::kNotFound, "No such file or directory"};
+  if (auto error = CheckFolderOf(to_key)) return *error;
+  if (files_.count(to_key) != 0 || Check(to_key)) return Error{ErrorKind::kExists, "File exists"};
+  std::string content = std::move(it->second);
+  files_.erase(it);
+  files_[to_key] = std::move(content);
+  stamps_[to_key] = stamps_[from_key];
+  stamps_.erase(from_key);
+  return {};
+}
+
+Status FakeFileSystem::MakeFolder(std::string_view path) {
+  std::string key = Key(path);
+  while (key.ends_with('\\')) key.pop_back();
+  if (files_.count(key) != 0) return Error{ErrorKind::kExists, "File exists"};
+  if (auto error = CheckFolderOf(key)) return *error;
+  directories_.insert(key);
+  return {};
+}
+
+Status FakeFileSystem::CheckWritersDone(std::string_view path) {
+  const std::string key = Key(path);
+  if (held_open_.count(key) != 0) {
+    return Error{ErrorKind::kAccessDenied, "another program has the file open"};
+  }
+  if (files_.count(key) == 0) return Error{ErrorKind::kNotFound, "No such file or directory"};
+  return {};
+}
+
 void FakeClock::Sleep(std::chrono::milliseconds duration) {
+  steady += duration;
   log_.push_back(Slept{duration});
   if (on_sleep) on_sleep(duration);
 }
@@ -249,6 +328,11 @@ bool FakeInstanceLock::Acquire(std::string_view dir) {
   host_dir = std::string(dir);
   acquired = !other_instance_running;
   return acquired;
+}
+
+void FakeInstanceLock::Release() {
+  if (acquired) ++releases;
+  acquired = false;
 }
 
 Result<std::unique_ptr<Process>> FakeProcesses::Start(const StartRequest& request) {

@@ -31,6 +31,10 @@ class FakeFileSystem : public FileSystem {
   // drive's root, exist anyway). A file can be made only in a folder that exists, and a
   // folder's own path opens as a directory.
   void AddDirectory(std::string_view path);
+  // Removes a folder with everything in it, as a share that went away.
+  void RemoveFolder(std::string_view path);
+  // Makes CheckWritersDone fail for path as a file that a writer holds open (nullopt: done).
+  void SetHeldOpen(std::string_view path, bool held);
   // Whether an open record file holds the lock of path.
   bool IsLocked(std::string_view path) const { return locked_.count(Key(path)) != 0; }
   // The file's own read blocks are at most this many bytes (to exercise block edges).
@@ -43,6 +47,11 @@ class FakeFileSystem : public FileSystem {
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override;
   bool IsFile(std::string_view path) override;
+  // The files' names as their keys (upper case); each change of a file gives it a new stamp.
+  Result<std::vector<FolderEntry>> ListFiles(std::string_view folder) override;
+  Status RenameFile(std::string_view from, std::string_view to) override;
+  Status MakeFolder(std::string_view path) override;
+  Status CheckWritersDone(std::string_view path) override;
 
   static std::string Key(std::string_view path);
 
@@ -51,11 +60,17 @@ class FakeFileSystem : public FileSystem {
   std::optional<Error> Check(const std::string& key) const;
   // kNotFound unless the folder that would hold a new file at key exists.
   std::optional<Error> CheckFolderOf(const std::string& key) const;
+  bool FolderExists(const std::string& key) const;
+  // A new modification stamp for the file at key.
+  void Touch(const std::string& key) { stamps_[key] = ++last_stamp_; }
 
   EventLog& log_;
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_;
   std::set<std::string> locked_;
+  std::set<std::string> held_open_;
+  std::map<std::string, std::int64_t> stamps_;
+  std::int64_t last_stamp_ = 0;
   std::size_t input_block_limit_ = 0;
 };
 
@@ -69,6 +84,9 @@ class FakeClock : public Clock {
 
   LocalDate Today() override { return today; }
   double SecondsSinceMidnight() override { return seconds_since_midnight; }
+  // Steady time: moves on only by the sleeps (and whatever a test adds to it).
+  std::chrono::milliseconds steady{0};
+  std::chrono::milliseconds Steady() override { return steady; }
   void Sleep(std::chrono::milliseconds duration) override;
 
  private:
@@ -91,7 +109,9 @@ class FakeInstanceLock : public InstanceLock {
   bool other_instance_running = false;
   bool acquired = false;
   std::string host_dir;  // the folder the last Acquire was given
+  int releases = 0;      // how many times Release gave a held lock back
   bool Acquire(std::string_view dir) override;
+  void Release() override;
 };
 
 class FakeDisplay : public DisplayProbe {

@@ -175,4 +175,31 @@ bool FaultyFileSystem::IsFile(std::string_view path) {
   return !FailureOf(path) && inner_.IsFile(path);
 }
 
+Result<std::vector<FolderEntry>> FaultyFileSystem::ListFiles(std::string_view folder) {
+  if (auto failure = FailureOf(folder)) return *failure;
+  return inner_.ListFiles(folder);
+}
+
+Status FaultyFileSystem::RenameFile(std::string_view from, std::string_view to) {
+  if (auto failure = FailureOf(from)) return *failure;
+  if (auto failure = FailureOf(to)) return *failure;
+  // A rename is one change of the folders: an interrupted one leaves the file where it was.
+  if (BeginStep("move " + std::string(from) + " " + std::string(to)) != Step::kRun) {
+    return Interrupt();
+  }
+  Status status = inner_.RenameFile(from, to);
+  if (status.ok()) Completed();
+  return status;
+}
+
+Status FaultyFileSystem::MakeFolder(std::string_view path) {
+  if (auto failure = FailureOf(path)) return *failure;
+  return inner_.MakeFolder(path);
+}
+
+Status FaultyFileSystem::CheckWritersDone(std::string_view path) {
+  if (auto failure = FailureOf(path)) return *failure;
+  return inner_.CheckWritersDone(path);
+}
+
 }  // namespace vexa::platform::fake

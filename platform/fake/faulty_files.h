@@ -2,9 +2,9 @@
 // A file layer for tests that interrupts a run of file operations at one chosen point. Every
 // step that changes a file is a point, counted from 1 in the order the steps happen: each write
 // to a record file (each record moved), each whole-file replacement (of a path or of an open
-// record file), each new file made whole and each file removed. At the chosen point the step
-// fails, as on a full disk, or the program "crashes" there: the part of the step that a killed
-// process could have left behind reaches the file, and nothing after it does.
+// record file), each new file made whole, each file removed and each file moved. At the chosen
+// point the step fails, as on a full disk, or the program "crashes" there: the part of the step
+// that a killed process could have left behind reaches the file, and nothing after it does.
 //
 // The system stops a write of a killed process only between two pages: a torn write leaves the
 // pages before one page boundary inside the write, the first that falls inside a record of
@@ -84,6 +84,11 @@ class FaultyFileSystem : public FileSystem {
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override;
   Result<std::unique_ptr<RecordFile>> OpenRecordFile(std::string_view path) override;
   bool IsFile(std::string_view path) override;
+  // A move is a point of its own, as a removal; listing and making a folder are not.
+  Result<std::vector<FolderEntry>> ListFiles(std::string_view folder) override;
+  Status RenameFile(std::string_view from, std::string_view to) override;
+  Status MakeFolder(std::string_view path) override;
+  Status CheckWritersDone(std::string_view path) override;
 
  private:
   friend class FaultyRecordFile;

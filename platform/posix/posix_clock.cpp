@@ -33,6 +33,12 @@ double PosixClock::SecondsSinceMidnight() {
          static_cast<double>(now.nanoseconds) / 1e9;
 }
 
+std::chrono::milliseconds PosixClock::Steady() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::chrono::milliseconds(static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+}
+
 void PosixClock::Sleep(std::chrono::milliseconds duration) {
   if (duration.count() <= 0) return;
   timespec remaining{static_cast<time_t>(duration.count() / 1000),

@@ -8,6 +8,7 @@ class PosixClock : public Clock {
  public:
   LocalDate Today() override;
   double SecondsSinceMidnight() override;
+  std::chrono::milliseconds Steady() override;
   void Sleep(std::chrono::milliseconds duration) override;
 };
 

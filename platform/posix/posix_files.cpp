@@ -68,6 +68,8 @@ class Descriptor {
   bool valid() const { return fd_ >= 0; }
   // Closes now; the result says whether the system took every write.
   int Close() { return ::close(std::exchange(fd_, -1)); }
+  // Hands the descriptor over to an owner that closes it (e.g. a DIR stream).
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -649,6 +651,58 @@ Status RemoveNativeFile(const std::string& path, const std::string& reported_pat
   return {};
 }
 
+// The regular files directly in folder, with their sizes and modification times (nanoseconds).
+Result<std::vector<FolderEntry>> ListNativeFolder(const std::string& folder,
+                                                  const std::string& reported_path) {
+  Descriptor fd(OpenRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return SystemError(errno, reported_path);
+  DIR* dir = fdopendir(fd.get());
+  if (dir == nullptr) return SystemError(errno, reported_path);
+  const int dir_fd = fd.Release();  // closedir closes it now
+  std::vector<FolderEntry> entries;
+  while (const dirent* entry = readdir(dir)) {
+    struct stat info;
+    if (fstatat(dir_fd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    entries.push_back(
+        {entry->d_name, static_cast<std::uint64_t>(info.st_size),
+         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec});
+  }
+  closedir(dir);
+  return entries;
+}
+
+// Renames from to to, never over another file, and flushes both folders.
+Status MoveNativeFile(const std::string& from, const std::string& to,
+                      const std::string& reported_path) {
+  struct stat info;
+  if (lstat(from.c_str(), &info) != 0) return SystemError(errno, reported_path);
+  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, reported_path);
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    int error_number = errno;
+    if (error_number != EINVAL && error_number != ENOSYS) {
+      return SystemError(error_number, reported_path);
+    }
+    // A file system without the no-replace rename: a hard link, then the old name goes.
+    error_number = NameWithoutReplacing(from, to);
+    if (error_number != 0) return SystemError(error_number, reported_path);
+    if (unlink(from.c_str()) != 0) return SystemError(errno, reported_path);
+  }
+  SyncFolder(SplitFolder(to).first);
+  SyncFolder(SplitFolder(from).first);
+  return {};
+}
+
+Status MakeNativeFolder(const std::string& path, const std::string& reported_path) {
+  if (mkdir(path.c_str(), 0777) == 0) {
+    SyncFolder(SplitFolder(path).first);
+    return {};
+  }
+  const int error_number = errno;
+  struct stat info;
+  if (error_number == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+  return SystemError(error_number, reported_path);
+}
+
 // The one implementation behind both views; they differ in how a path becomes native and in
 // whether error texts name the native path (pointless when the caller gave that very path).
 class PosixFileSystem : public FileSystem {
@@ -699,6 +753,26 @@ class PosixFileSystem : public FileSystem {
     Result<std::string> native = mapping_(path);
     struct stat info;
     return native.ok() && stat(native->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+
+  Result<std::vector<FolderEntry>> ListFiles(std::string_view folder) override {
+    Result<std::string> native = mapping_(folder);
+    if (!native.ok()) return native.error();
+    return ListNativeFolder(*native, ReportedPath(*native));
+  }
+
+  Status RenameFile(std::string_view from, std::string_view to) override {
+    Result<std::string> native_from = mapping_(from);
+    if (!native_from.ok()) return native_from.error();
+    Result<std::string> native_to = mapping_(to);
+    if (!native_to.ok()) return native_to.error();
+    return MoveNativeFile(*native_from, *native_to, ReportedPath(*native_to));
+  }
+
+  Status MakeFolder(std::string_view path) override {
+    Result<std::string> native = mapping_(path);
+    if (!native.ok()) return native.error();
+    return MakeNativeFolder(*native, ReportedPath(*native));
   }
 
  private:

@@ -75,6 +75,12 @@ std::vector<std::string> PosixInstanceLock::LockFolders() const {
   return folders;
 }
 
+void PosixInstanceLock::Release() {
+  if (fd_ < 0) return;
+  close(fd_);  // the lock goes with the last descriptor of the open file
+  fd_ = -1;
+}
+
 bool PosixInstanceLock::Acquire(std::string_view host_dir) {
   if (fd_ >= 0) return true;
   const std::string name = LockName(host_dir);

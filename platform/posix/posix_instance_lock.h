@@ -26,6 +26,7 @@ class PosixInstanceLock : public InstanceLock {
   // Tries the lock folders in turn; when none can hold a lock file, says so on standard error
   // and goes on without the lock rather than refusing every start.
   bool Acquire(std::string_view host_dir) override;
+  void Release() override;
 
   // The name of the lock file for a host folder (without its folder).
   std::string LockName(std::string_view host_dir) const;

@@ -5,6 +5,7 @@
 
 #include "platform/alsa/alsa_volume.h"
 #include "platform/posix/console_message_box.h"
+#include "platform/posix/inotify_folder_watch.h"
 #include "platform/posix/posix_app_info.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_error_output.h"
@@ -24,6 +25,8 @@ struct SystemPlatform::Parts {
   explicit Parts(const posix::WinePaths& paths)
       : host_files(posix::MakeHostFileSystem(paths)),
         native_files(posix::MakeNativeFileSystem()),
+        host_folders(posix::MakeHostFolderWatcher(paths)),
+        native_folders(posix::MakeNativeFolderWatcher()),
         app(paths),
         instance(paths),
         processes(paths),
@@ -33,6 +36,8 @@ struct SystemPlatform::Parts {
 
   std::unique_ptr<FileSystem> host_files;
   std::unique_ptr<FileSystem> native_files;
+  std::unique_ptr<FolderWatcher> host_folders;
+  std::unique_ptr<FolderWatcher> native_folders;
   posix::PosixClock clock;
   posix::X11DisplayProbe display{qt::PluginFolder()};
   posix::ConsoleMessageBoxes messages;
@@ -68,5 +73,9 @@ Platform SystemPlatform::View() {
 }
 
 FileSystem& SystemPlatform::NativeFiles() { return *parts_->native_files; }
+
+FolderWatcher& SystemPlatform::HostFolderWatcher() { return *parts_->host_folders; }
+
+FolderWatcher& SystemPlatform::NativeFolderWatcher() { return *parts_->native_folders; }
 
 }  // namespace vexa::platform

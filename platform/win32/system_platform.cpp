@@ -9,6 +9,7 @@
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_error_output.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_folder_watch.h"
 #include "platform/win32/win32_instance_lock.h"
 #include "platform/win32/win32_message_box.h"
 #include "platform/win32/win32_process.h"
@@ -30,6 +31,8 @@ class Win32DisplayProbe : public DisplayProbe {
 
 struct SystemPlatform::Parts {
   std::unique_ptr<FileSystem> files = win32::MakeWin32FileSystem();
+  // Host paths are this machine's own: one watcher serves both views.
+  std::unique_ptr<FolderWatcher> folders = win32::MakeWin32FolderWatcher();
   win32::Win32Clock clock;
   win32::Win32MessageBoxes messages;
   win32::Win32AppInfo app;
@@ -60,5 +63,9 @@ Platform SystemPlatform::View() {
 
 // On Windows the host's paths are this machine's: one file system serves both.
 FileSystem& SystemPlatform::NativeFiles() { return *parts_->files; }
+
+FolderWatcher& SystemPlatform::HostFolderWatcher() { return *parts_->folders; }
+
+FolderWatcher& SystemPlatform::NativeFolderWatcher() { return *parts_->folders; }
 
 }  // namespace vexa::platform

@@ -18,6 +18,17 @@ double Win32Clock::SecondsSinceMidnight() {
   return now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond + now.wMilliseconds / 1000.0;
 }
 
+std::chrono::milliseconds Win32Clock::Steady() {
+  // The performance counter (Windows XP has it; GetTickCount64 came later), in milliseconds.
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER count{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&count);
+  const long long per_second = frequency.QuadPart > 0 ? frequency.QuadPart : 1;
+  return std::chrono::milliseconds(count.QuadPart / per_second * 1000 +
+                                   count.QuadPart % per_second * 1000 / per_second);
+}
+
 void Win32Clock::Sleep(std::chrono::milliseconds duration) {
   // Sleep takes 32 bits of milliseconds, and INFINITE (all ones) would never return.
   for (auto left = duration.count(); left > 0;) {

@@ -9,6 +9,7 @@ class Win32Clock : public Clock {
  public:
   LocalDate Today() override;
   double SecondsSinceMidnight() override;
+  std::chrono::milliseconds Steady() override;
   void Sleep(std::chrono::milliseconds duration) override;
 };
 

@@ -706,6 +706,39 @@ Result<std::unique_ptr<RecordFile>> OpenRecords(const std::string& path,
       std::make_unique<Win32RecordFile>(std::move(file), path, *size, std::move(held_waits)));
 }
 
+// The regular files directly in folder, with their sizes and last-write times.
+Result<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
+  if (!IsFolder(folder)) {
+    const DWORD code = GetLastError();
+    if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      return WindowsError(code == ERROR_SUCCESS ? ERROR_PATH_NOT_FOUND : code, folder);
+    }
+    return WindowsError(ERROR_DIRECTORY, folder);
+  }
+  std::string pattern = folder;
+  if (!pattern.ends_with('\\') && !pattern.ends_with('/')) pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  std::vector<FolderEntry> entries;
+  if (search == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
+    return LastError(folder);
+  }
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+      continue;
+    entries.push_back(
+        {found.cFileName, (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow,
+         static_cast<std::int64_t>((std::uint64_t{found.ftLastWriteTime.dwHighDateTime} << 32) |
+                                   found.ftLastWriteTime.dwLowDateTime)});
+  } while (FindNextFileA(search, &found));
+  const DWORD code = GetLastError();
+  FindClose(search);
+  if (code != ERROR_NO_MORE_FILES) return WindowsError(code, folder);
+  return entries;
+}
+
 class Win32FileSystem : public FileSystem {
  public:
   Win32FileSystem(std::chrono::milliseconds held_wait, ReplaceWay way)
@@ -764,6 +797,43 @@ class Win32FileSystem : public FileSystem {
     DWORD attributes = GetFileAttributesA(system_path->c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  }
+
+  Result<std::vector<FolderEntry>> ListFiles(std::string_view folder) override {
+    Result<std::string> system_path = SystemPath(folder);
+    if (!system_path.ok()) return system_path.error();
+    return ListFolder(*system_path);
+  }
+
+  Status RenameFile(std::string_view from, std::string_view to) override {
+    Result<std::string> system_from = SystemPath(from);
+    if (!system_from.ok()) return system_from.error();
+    Result<std::string> system_to = SystemPath(to);
+    if (!system_to.ok()) return system_to.error();
+    // Without MOVEFILE_REPLACE_EXISTING: a taken name fails (ERROR_ALREADY_EXISTS).
+    if (!MoveFileExA(system_from->c_str(), system_to->c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return LastError(*system_to);
+    }
+    return {};
+  }
+
+  Status MakeFolder(std::string_view path) override {
+    Result<std::string> system_path = SystemPath(path);
+    if (!system_path.ok()) return system_path.error();
+    if (CreateDirectoryA(system_path->c_str(), nullptr)) return {};
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS && IsFolder(*system_path)) return {};
+    return WindowsError(code, *system_path);
+  }
+
+  // A writer that still has the file open refuses an open that shares nothing with it.
+  Status CheckWritersDone(std::string_view path) override {
+    Result<std::string> system_path = SystemPath(path);
+    if (!system_path.ok()) return system_path.error();
+    Handle file(CreateFileA(system_path->c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return OpenError(*system_path);
+    return {};
   }
 
  private:

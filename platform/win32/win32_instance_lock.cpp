@@ -32,6 +32,12 @@ std::string InstanceMutexNameOf(const std::string& host_folder) {
   return InstanceMutexName(CanonicalFolder(host_folder));
 }
 
+void Win32InstanceLock::Release() {
+  if (mutex_ == nullptr) return;
+  CloseHandle(mutex_);  // the system removes the mutex with its last handle
+  mutex_ = nullptr;
+}
+
 bool Win32InstanceLock::Acquire(std::string_view host_dir) {
   if (mutex_ != nullptr) return true;
   HANDLE mutex = CreateMutexA(nullptr, FALSE, InstanceMutexNameOf(std::string(host_dir)).c_str());

@@ -19,6 +19,7 @@ class Win32InstanceLock : public InstanceLock {
   // host_dir: the folder of the host installation, in any spelling (on Windows a host path is
   // this machine's own path).
   bool Acquire(std::string_view host_dir) override;
+  void Release() override;
 
  private:
   void* mutex_ = nullptr;  // the mutex handle, held until this object or the process ends

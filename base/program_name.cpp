@@ -1,4 +1,4 @@
-#include "app/program_name.h"
+#include "base/program_name.h"
 
 #include <string>
 
@@ -25,6 +25,14 @@ Status CheckProgramName(std::string_view command_text) {
     }
   }
   return {};
+}
+
+Status CheckListedProgramId(std::string_view id) {
+  if (id.starts_with('@')) {
+    return Error{ErrorKind::kInvalid,
+                 "a program name cannot begin with \"@\": a list names no list"};
+  }
+  return CheckProgramName(id);
 }
 
 std::string RefusedProgramNameText(std::string_view command_text, const Error& error) {

@@ -1,0 +1,302 @@
+#include "watch/import_watcher.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace vexa {
+namespace {
+
+// The longest a wait goes without asking whether a request to stop came.
+constexpr std::chrono::milliseconds kStopCheck{500};
+// The most names tried in refused\ for one refused file before it stays where it is.
+constexpr int kMostRefusedNames = 1000;
+
+// The folder part of a host path ("D:\CNC\SRG\3" of "D:\CNC\SRG\3\BRACKET"); empty for none.
+std::string FolderOf(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string_view::npos ? std::string()
+                                             : std::string(path.substr(0, separator));
+}
+
+// Makes folder and the folders above it that are missing (a source folder of a new letter).
+void MakeFolders(platform::FileSystem& files, const std::string& folder) {
+  for (std::size_t at = folder.find_first_of("\\/", 1); at != std::string::npos;
+       at = folder.find_first_of("\\/", at + 1)) {
+    if (at > 0 && folder[at - 1] != ':' && folder[at - 1] != '\\') {
+      (void)files.MakeFolder(folder.substr(0, at));
+    }
+  }
+  if (!folder.empty()) (void)files.MakeFolder(folder);
+}
+
+}  // namespace
+
+ImportWatcher::ImportWatcher(WatchServices services, WatchConfig config, BatchImporter& importer)
+    : services_(std::move(services)), config_(std::move(config)), importer_(importer) {}
+
+ImportWatcher::~ImportWatcher() = default;
+
+std::string ImportWatcher::PathOf(std::string_view name) const {
+  // The folder's own separator: a path of this machine ("/srv/in") takes "/", a host path "\".
+  const bool slashes = config_.folder.find('/') != std::string::npos &&
+                       config_.folder.find('\\') == std::string::npos;
+  std::string path = config_.folder;
+  if (!path.ends_with('/') && !path.ends_with('\\')) path += slashes ? '/' : '\\';
+  for (char c : name) path += (c == '/' || c == '\\') ? (slashes ? '/' : '\\') : c;
+  return path;
+}
+
+WatchEnd ImportWatcher::Run() {
+  bool look = true;  // the whole folder at the start
+  while (!services_.stop.Requested()) {
+    // The watch first, so that nothing that arrives after the listing goes unnoticed; a new
+    // watch (after one ended) means a look at the whole folder.
+    if (!watch_ && !folder_gone_) {
+      Result<std::unique_ptr<platform::FolderWatch>> watch =
+          services_.watcher.Watch(config_.folder);
+      if (watch.ok()) watch_ = std::move(watch.value());
+      look = true;
+    }
+    if (look && !Look()) {
+      if (config_.once) {
+        end_.folder_missing = true;
+        break;
+      }
+      Pause(folder_retry_);
+      folder_retry_ = std::min(folder_retry_ * 2, std::max(config_.rescan, kFirstFolderRetry));
+      continue;
+    }
+    // Only what a listing just found is taken (a wait cut short by a request to stop looks at
+    // nothing).
+    if (look) TakeSettled();
+    if (services_.stop.Requested() || (config_.once && OnceDone())) break;
+    look = WaitForChanges();
+  }
+  end_.stopped = services_.stop.Requested();
+  return end_;
+}
+
+bool ImportWatcher::Look() {
+  Result<std::vector<platform::FolderEntry>> listed =
+      services_.folder_files.ListFiles(config_.folder);
+  if (!listed.ok()) {
+    FolderMissing(listed.error());
+    return false;
+  }
+  if (folder_gone_) {
+    services_.log.Write("The import folder " + config_.folder + " is back");
+    folder_gone_ = false;
+    folder_retry_ = kFirstFolderRetry;
+  }
+  Track(std::move(listed.value()));
+  next_rescan_ = Now() + config_.rescan;
+  return true;
+}
+
+void ImportWatcher::FolderMissing(const Error& error) {
+  watch_.reset();
+  if (folder_gone_) return;
+  folder_gone_ = true;
+  services_.log.Write("The import folder " + config_.folder + " cannot be read: " + error.reason +
+                      (config_.once ? "" : "; looking for it again"));
+}
+
+void ImportWatcher::Track(std::vector<platform::FolderEntry> entries) {
+  std::map<std::string, Tracked> seen;
+  std::set<std::string> listed;
+  for (platform::FolderEntry& entry : entries) {
+    listed.insert(entry.name);
+    if (!ProgramOfFile(entry.name, config_.extensions, services_.to_ansi).taken) continue;
+    if (auto passed = passed_.find(entry.name); passed != passed_.end()) {
+      if (passed->second == entry) continue;  // as it was when it was passed over
+      passed_.erase(passed);
+    }
+    Tracked tracked{entry, Now()};
+    if (auto old = tracked_.find(entry.name); old != tracked_.end() && old->second.entry == entry) {
+      tracked.since = old->second.since;
+    }
+    seen.emplace(entry.name, std::move(tracked));
+  }
+  std::erase_if(passed_, [&listed](const auto& passed) { return listed.count(passed.first) == 0; });
+  tracked_ = std::move(seen);
+}
+
+std::vector<ImportWatcher::Tracked> ImportWatcher::Settled() {
+  std::vector<Tracked> settled;
+  const std::chrono::milliseconds now = Now();
+  for (auto& [name, tracked] : tracked_) {
+    if (now - tracked.since < config_.settle) continue;
+    if (services_.folder_files.CheckWritersDone(PathOf(name)).ok()) {
+      settled.push_back(tracked);
+    } else {
+      tracked.since = now;  // a writer still has it: it settles anew once closed
+    }
+  }
+  return settled;
+}
+
+void ImportWatcher::TakeSettled() {
+  if (lock_retry_at_ && Now() < *lock_retry_at_) return;
+  std::vector<std::pair<Tracked, std::string>> batch;
+  std::set<std::string> programs;
+  for (const Tracked& tracked : Settled()) {
+    WatchedName watched = ProgramOfFile(tracked.entry.name, config_.extensions, services_.to_ansi);
+    if (watched.refused) {
+      Refuse(tracked.entry, watched.program_id, *watched.refused);
+    } else if (programs.insert(watched.program_id).second) {
+      batch.emplace_back(tracked, watched.program_id);
+    }
+    // Another file of a program already in the batch waits for the next batch.
+  }
+  if (!batch.empty()) ImportBatch(batch);
+}
+
+void ImportWatcher::Refuse(const platform::FolderEntry& entry, const std::string& program_id,
+                           const Error& reason) {
+  ++end_.refused;
+  tracked_.erase(entry.name);
+  const std::string refused = std::string(kRefusedFolderName) + "/";
+  const std::string said =
+      "refused " + entry.name + " (program " + program_id + "): " + reason.reason;
+  (void)services_.folder_files.MakeFolder(PathOf(kRefusedFolderName));
+  std::string target = entry.name;
+  Status moved = services_.folder_files.RenameFile(PathOf(entry.name), PathOf(refused + target));
+  for (int n = 2; !moved.ok() && moved.error().kind == ErrorKind::kExists && n <= kMostRefusedNames;
+       ++n) {
+    target = entry.name + "." + std::to_string(n);
+    moved = services_.folder_files.RenameFile(PathOf(entry.name), PathOf(refused + target));
+  }
+  if (moved.ok()) {
+    services_.log.Write(said + "; moved to " + PathOf(refused + target));
+    return;
+  }
+  passed_[entry.name] = entry;
+  services_.log.Write(said + "; it stays in the folder until it changes, as it cannot be moved: " +
+                      moved.error().reason);
+}
+
+void ImportWatcher::Fail(const platform::FolderEntry& entry, const std::string& program_id,
+                         const std::string& reason) {
+  ++end_.failed;
+  tracked_.erase(entry.name);
+  passed_[entry.name] = entry;
+  services_.log.Write("failed " + entry.name + " (program " + program_id + "): " + reason +
+                      "; it stays in the folder until it changes");
+}
+
+void ImportWatcher::ImportBatch(const std::vector<std::pair<Tracked, std::string>>& files) {
+  if (!importer_.Lock()) {
+    lock_retry_at_ = Now() + kLockRetry;
+    if (!told_lock_wait_) {
+      told_lock_wait_ = true;
+      services_.log.Write("Another vexa runs for this host installation: " +
+                          std::to_string(files.size()) + " program(s) wait until it ends");
+    }
+    return;
+  }
+  lock_retry_at_.reset();
+  told_lock_wait_ = false;
+  const std::vector<TakenProgram> taken = CopySources(files);
+  if (!taken.empty()) {
+    const BatchResult result = importer_.Import(taken);
+    end_.batch_statuses.push_back(result.status);
+    Finish(taken, result);
+  }
+  importer_.Unlock();
+}
+
+std::vector<TakenProgram> ImportWatcher::CopySources(
+    const std::vector<std::pair<Tracked, std::string>>& files) {
+  std::vector<TakenProgram> taken;
+  for (const auto& [tracked, program_id] : files) {
+    const platform::FolderEntry& entry = tracked.entry;
+    Result<std::string> content = services_.folder_files.ReadFile(PathOf(entry.name));
+    if (!content.ok()) {
+      Fail(entry, program_id, "it cannot be read: " + content.error().reason);
+      continue;
+    }
+    // Changed since it settled: it settles again.
+    if (content->size() != entry.size) continue;
+    const std::string source = importer_.SourcePath(program_id);
+    MakeFolders(services_.source_files, FolderOf(source));
+    if (Status copied = services_.source_files.ReplaceWhole(source, *content); !copied.ok()) {
+      Fail(entry, program_id,
+           "its source " + source + " cannot be written: " + copied.error().reason);
+      continue;
+    }
+    services_.log.Write("taken " + entry.name + " as program " + program_id);
+    taken.push_back({entry.name, program_id});
+  }
+  return taken;
+}
+
+void ImportWatcher::Finish(std::span<const TakenProgram> taken, const BatchResult& result) {
+  // The folder as it is now: a file written again while the batch ran stays, to be taken anew.
+  Result<std::vector<platform::FolderEntry>> now = services_.folder_files.ListFiles(config_.folder);
+  std::map<std::string, platform::FolderEntry> current;
+  if (now.ok()) {
+    for (platform::FolderEntry& entry : now.value()) current.emplace(entry.name, std::move(entry));
+  }
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const TakenProgram& program = taken[i];
+    const ImportedProgram imported =
+        i < result.programs.size() ? result.programs[i] : ImportedProgram{false, "not imported"};
+    auto tracked = tracked_.find(program.file_name);
+    if (tracked == tracked_.end()) continue;
+    const platform::FolderEntry entry = tracked->second.entry;
+    if (!imported.indexed) {
+      Fail(entry, program.program_id, imported.outcome);
+      continue;
+    }
+    services_.log.Write("imported " + program.file_name + " as program " + program.program_id +
+                        ": " + imported.outcome);
+    tracked_.erase(tracked);
+    auto found = current.find(program.file_name);
+    if (found == current.end() || !(found->second == entry)) continue;
+    if (Status removed = services_.folder_files.RemoveFile(PathOf(entry.name)); !removed.ok()) {
+      passed_[entry.name] = entry;
+      services_.log.Write("The imported file " + PathOf(entry.name) +
+                          " cannot be removed: " + removed.error().reason);
+    }
+  }
+}
+
+bool ImportWatcher::WaitForChanges() {
+  const std::chrono::milliseconds now = Now();
+  std::chrono::milliseconds deadline = next_rescan_;
+  if (lock_retry_at_) {
+    // Settled files wait for the lock: the next look is at its next try.
+    deadline = std::min(deadline, *lock_retry_at_);
+  } else {
+    for (const auto& [name, tracked] : tracked_) {
+      deadline = std::min(deadline, tracked.since + config_.settle);
+    }
+  }
+  const std::chrono::milliseconds limit =
+      std::clamp(deadline - now, std::chrono::milliseconds(0), kStopCheck);
+  if (!watch_) {
+    Pause(limit);
+    return Now() >= deadline;
+  }
+  Result<std::vector<platform::FolderChange>> changes = watch_->Wait(limit);
+  if (!changes.ok()) {
+    // A new watch is made and the whole folder looked at again at once.
+    watch_.reset();
+    return true;
+  }
+  // A change of any file, or changes lost (kRescan): the folder is listed either way.
+  return !changes->empty() || Now() >= deadline;
+}
+
+void ImportWatcher::Pause(std::chrono::milliseconds duration) {
+  const std::chrono::milliseconds until = Now() + duration;
+  for (std::chrono::milliseconds now = Now(); now < until && !services_.stop.Requested();
+       now = Now()) {
+    services_.clock.Sleep(std::min(until - now, kStopCheck));
+  }
+}
+
+bool ImportWatcher::OnceDone() const { return tracked_.empty(); }
+
+}  // namespace vexa
