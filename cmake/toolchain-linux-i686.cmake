@@ -1,7 +1,7 @@
 # Cross build for 32-bit Linux (i686) with Debian's g++-i686-linux-gnu, for the portable test
 # tree of scripts/test-i686: 32-bit size_t, pointers and alignment, and the scan's portable sieve,
 # under test on a machine whose kernel runs 64-bit programs only. The tests run under qemu's user
-# mode emulation (qemu-user-static), with the i686 C library of the cross toolchain.
+# mode emulation, with the i686 C library of the cross toolchain.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
@@ -22,5 +22,10 @@ set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 # path is set as well: the loader would otherwise take the libraries that the host's cache names,
 # and where 32-bit Wine is installed those are the host's own i386 C library, of another build
 # than the cross loader, with which a program hangs as soon as it starts a thread.
+# The emulator is VEXA_I386_EMULATOR when the cache has it (scripts/test-i686 gives the qemu 10
+# that scripts/qemu-x86 fetches), else Debian's qemu-i386-static.
+if(NOT VEXA_I386_EMULATOR)
+  set(VEXA_I386_EMULATOR qemu-i386-static)
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    qemu-i386-static -L /usr/i686-linux-gnu -E LD_LIBRARY_PATH=/usr/i686-linux-gnu/lib)
+    ${VEXA_I386_EMULATOR} -L /usr/i686-linux-gnu -E LD_LIBRARY_PATH=/usr/i686-linux-gnu/lib)
