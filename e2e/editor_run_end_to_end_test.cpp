@@ -51,8 +51,8 @@ class EditorRunEndToEndTest : public ::testing::Test {
 // vexa waits for the editor's end.
 void StartImportThatWaitsForTheEditor(SampleHost& sample, const fs::path& log,
                                       std::unique_ptr<platform::Process>& vexa) {
-  std::ofstream(sample.ini(), std::ios::binary)
-      << test::WithIniValue(ReadBytes(sample.ini()), "HideW90", " 2");
+  const std::string settings = test::WithIniValue(ReadBytes(sample.ini()), "HideW90", " 2");
+  std::ofstream(sample.ini(), std::ios::binary) << settings;
   vexa = sample.Start(SampleHost::Built("vexa"), {"3BRACKET"}, {{"STANDIN_EDITOR_FAIL", ""}});
   ASSERT_NE(vexa, nullptr);
   ASSERT_TRUE(test::WaitForFiles(

@@ -51,6 +51,9 @@ struct FaultCase {
   const char* message;
 };
 
+// A case in a test's report: its name.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
 // A row and a case: "Linux_ReadOnlyIndex".
 using RowFault = std::tuple<test::SystemRow, FaultCase>;
 
@@ -133,43 +136,29 @@ std::string RowFaultName(const ::testing::TestParamInfo<RowFault>& param) {
   return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
 }
 
-// On every row. An index the program may not write: a Linux run as root may write any file, so
-// it then runs as nobody, with the rest of the host open to it; Wine refuses a write to a file
-// without write rights as Windows refuses it to a read-only file.
+// An index the program may not write. Root may write any file: the program then runs as nobody,
+// with the rest of the prefix open to it.
+void MakeTheIndexReadOnly(const test::HostUnderTest& host, std::string& shell) {
+  const fs::path index = Sorg(host) / "INDICE.PRG";
+  const fs::path prefix = host.prefix();
+  fs::permissions(prefix.parent_path(), fs::perms::all);
+  for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
+    if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::all);
+  }
+  fs::permissions(index, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // A copy of the program where nobody may run it, wherever the tree is.
+  const std::string copy = "'" + (prefix.parent_path() / "vexa").string() + "'";
+  shell = "if [ \"$(id -u)\" = 0 ]; then cp \"$1\" " + copy +
+          "; shift; set -- setpriv --reuid=65534 --regid=65534 --clear-groups " + copy +
+          " \"$@\"; fi";
+}
+
+// On every row.
 INSTANTIATE_TEST_SUITE_P(
     Faults, VexaProgramFaultsTest,
     ::testing::Combine(
         ::testing::ValuesIn(test::SystemRows()),
-        ::testing::Values(FaultCase{"ReadOnlyIndex",
-                                    [](const test::HostUnderTest& host, std::string& shell) {
-                                      fs::permissions(Sorg(host) / "INDICE.PRG",
-                                                      fs::perms::owner_read |
-                                                          fs::perms::group_read |
-                                                          fs::perms::others_read);
-                                      if (host.windows()) return;
-                                      const fs::path prefix = host.prefix();
-                                      fs::permissions(prefix.parent_path(), fs::perms::all);
-                                      for (const auto& entry :
-                                           fs::recursive_directory_iterator(prefix)) {
-                                        if (!entry.is_symlink() &&
-                                            entry.path() != Sorg(host) / "INDICE.PRG") {
-                                          fs::permissions(entry.path(), fs::perms::all);
-                                        }
-                                      }
-                                      // A copy of the program where nobody may run it, wherever the
-                                      // tree is.
-                                      const std::string copy =
-                                          "'" + (prefix.parent_path() / "vexa").string() + "'";
-                                      shell = "if [ \"$(id -u)\" = 0 ]; then cp \"$1\" " + copy +
-                                              "; shift; set -- setpriv --reuid=65534 --regid=65534 "
-                                              "--clear-groups " +
-                                              copy + " \"$@\"; fi";
-                                    },
-                                    3,
-                                    "Vexa: Cannot open the program index "
-                                    "C:\\Winner90\\mod1\\sorg\\INDICE.PRG: "
-                                    "Permission denied"},
-                          FaultCase{"MissingIndexFolder",
+        ::testing::Values(FaultCase{"MissingIndexFolder",
                                     [](const test::HostUnderTest& host, std::string&) {
                                       fs::remove_all(Sorg(host));
                                     },
@@ -191,14 +180,20 @@ INSTANTIATE_TEST_SUITE_P(
                                     2, "Vexa: File Error  (75)  3BRACKET"})),
     RowFaultName);
 
-// On Linux only: a file size limit (ulimit) stops the writes of the process itself, which a
-// Windows program under Wine shares with the Wine server; a FIFO is no file of a Windows drive.
+// On Linux only. A read-only index: a Windows program under Wine run as root writes a file
+// without write rights in place, as root may, and it cannot run as another user (the Wine server
+// of the row's prefix is root's). A file size limit (ulimit) stops the writes of the process
+// itself, which a Windows program under Wine shares with the Wine server. A FIFO is no file of a
+// Windows drive.
 const test::SystemRow kLinuxRow = test::SystemRows().front();
 INSTANTIATE_TEST_SUITE_P(
     LinuxFaults, VexaProgramFaultsTest,
     ::testing::Combine(
         ::testing::Values(kLinuxRow),
         ::testing::Values(
+            FaultCase{"ReadOnlyIndex", MakeTheIndexReadOnly, 3,
+                      "Vexa: Cannot open the program index C:\\Winner90\\mod1\\sorg\\INDICE.PRG: "
+                      "Permission denied"},
             // A file size limit of 512 bytes: the settings file fits, the index cannot grow.
             FaultCase{"FullDisk",
                       [](const test::HostUnderTest&, std::string& shell) {

@@ -129,8 +129,9 @@ class HostUnderTest {
   }
   // Sets the editor mode of the settings file (HideW90): 0 shown, 1 hidden, 2 shown and paused.
   void SetEditorMode(int mode) const {
-    std::ofstream(ini(), std::ios::binary)
-        << WithIniValue(ReadBytes(ini()), "HideW90", " " + std::to_string(mode));
+    const std::string settings =
+        WithIniValue(ReadBytes(ini()), "HideW90", " " + std::to_string(mode));
+    std::ofstream(ini(), std::ios::binary) << settings;
   }
   // The settings file as an import leaves it in editor mode mode: the sample's, with the
   // editor's exchange keys blanked and its own keys put back.

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ inline const std::vector<SystemRow>& SystemRows() {
   };
   return rows;
 }
+
+// A row in a test's report: its name.
+inline void PrintTo(const SystemRow& row, std::ostream* out) { *out << row.name; }
 
 // The Windows rows only: the scenarios that mean something on Windows alone.
 inline std::vector<SystemRow> WindowsRows() {
