@@ -140,7 +140,7 @@ std::string RowFaultName(const ::testing::TestParamInfo<RowFault>& param) {
 // with the rest of the prefix open to it.
 void MakeTheIndexReadOnly(const test::HostUnderTest& host, std::string& shell) {
   const fs::path index = Sorg(host) / "INDICE.PRG";
-  const fs::path prefix = host.prefix();
+  const fs::path& prefix = host.prefix();
   fs::permissions(prefix.parent_path(), fs::perms::all);
   for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
     if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::all);

@@ -42,14 +42,14 @@ struct SystemRow {
 };
 
 inline const std::vector<SystemRow>& SystemRows() {
-  static const std::vector<SystemRow> rows = {
+  static const std::vector<SystemRow> kRows = {
       {"Linux", nullptr, nullptr, nullptr, "scripts/test", nullptr},
       {"Win64", "VEXA_E2E_WIN64_TREE", "VEXA_E2E_WINE64", "VEXA_E2E_WINE64_PREFIX",
        "scripts/test-windows", "x86 x64"},
       {"Win32", "VEXA_E2E_WIN32_TREE", "VEXA_E2E_WINE32", "VEXA_E2E_WINE32_PREFIX",
        "scripts/test-windows (its i686 part, where 32-bit Wine runs)", "x86"},
   };
-  return rows;
+  return kRows;
 }
 
 // A row in a test's report: its name.
@@ -93,9 +93,9 @@ inline std::optional<PlacedRow> Place(const SystemRow& row, std::string& why_not
 
 // Ends the current test as skipped when its row does not run here (in a test body or a
 // fixture's SetUp). A macro, since only GTEST_SKIP in the test's own function can return from it.
-#define VEXA_PLACE_ROW_OR_SKIP(row, placed)            \
-  std::string vexa_row_why_not;                        \
-  placed = ::vexa::test::Place(row, vexa_row_why_not); \
-  if (placed.has_value()) {                            \
-  } else                                               \
+#define VEXA_PLACE_ROW_OR_SKIP(row, placed)                \
+  std::string vexa_row_why_not;                            \
+  (placed) = ::vexa::test::Place((row), vexa_row_why_not); \
+  if ((placed).has_value()) {                              \
+  } else                                                   \
     GTEST_SKIP() << vexa_row_why_not
