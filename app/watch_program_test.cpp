@@ -414,7 +414,8 @@ TEST(WatchProgramTest, ACrashAtAnyWriteLosesNoFileAndARestartGivesTheSameIndex) 
 
   for (int point = 1; point <= points; ++point) {
     SCOPED_TRACE("crash at " + std::to_string(point) + " of " + std::to_string(points) + ": " +
-                 counting.steps()[point - 1]);
+                 platform::fake::Describe(platform::fake::EventsOf<platform::fake::ChangePoint>(
+                     counting.log())[point - 1]));
     Host host;
     set_up(host);
     platform::fake::FaultyFileSystem faulty(host.fake.files);

@@ -2,7 +2,9 @@
 // records, a batch of three into 200,000), as a machine that loses power or a program ended from
 // the task manager: the system stops its writes wherever they are. After each kill the next
 // start (vexa-index repair --write) finds the index the old file or the new one, byte for byte;
-// before it, vexa-index check reports an update that was cut.
+// before it, vexa-index check reports an update that was cut. Linux only: the kills land at
+// chosen microseconds of the update, which a program under Wine, slow to start and writing
+// through the Wine server, does not keep to.
 
 #include <gtest/gtest.h>
 #include <signal.h>

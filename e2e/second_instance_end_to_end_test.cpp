@@ -2,6 +2,9 @@
 // virtual) display with a window manager: the first one's window, minimised, comes back to
 // the front, and the second one ends with its own status and one line on standard error,
 // leaving the settings file alone. And a signal ends the first one, the interactive start.
+// Linux only: the window brought back is the Linux toolkit's, and a run without a display and a
+// POSIX signal are what the Linux program meets; the second start of every row, status 5 and
+// nothing written, is in import_end_to_end_test.cpp.
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -5,8 +5,9 @@
 #   install_missing PACKAGE...        installs those Debian packages that are not installed yet
 #   listed_packages FILE              the packages a list such as scripts/packages-demo.txt names
 #   configure_tree BUILD_DIR [ARG...] configures a build tree with Ninja (CMake arguments after)
-#   run_tests_in_two_steps TIMEOUT    runs the tests of the build tree in the current folder on a
-#                                     virtual display: the typing suites one at a time, last
+#   run_tests_on_a_virtual_display TIMEOUT
+#                                     runs the tests of the build tree in the current folder on a
+#                                     virtual display: the typing suites one at a time
 # shellcheck shell=bash
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -57,15 +58,11 @@ configure_tree() {
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
-# The suites that type keys or bring windows to the front: keys go to whichever window is in
-# front, so they run one at a time, after the others.
-typing_tests='X11DesktopTest|EditorRunEndToEndTest|SecondInstanceEndToEndTest'
-
-# Runs the tests of the build tree in the current folder on a virtual display of their own: all
-# but the typing suites in parallel, then those one at a time; TIMEOUT is each test's limit in
-# seconds. Fails when a test fails.
-run_tests_in_two_steps() {
-  bash "$root/scripts/with-virtual-display" bash -c "
-    ctest --output-on-failure -j $(nproc) --timeout $1 -E '$typing_tests' &&
-    ctest --output-on-failure -j 1 --timeout $1 -R '$typing_tests'"
+# Runs the tests of the build tree in the current folder on a virtual display of their own, side
+# by side but for those that type keys or bring windows to the front, which CTest runs alone
+# (RUN_SERIAL: the build says which, CMakeLists.txt's vexa_typing_suites); TIMEOUT is each
+# test's limit in seconds. Fails when a test fails.
+run_tests_on_a_virtual_display() {
+  bash "$root/scripts/with-virtual-display" \
+    ctest --output-on-failure -j "$(nproc)" --timeout "$1"
 }

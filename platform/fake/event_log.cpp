@@ -38,6 +38,8 @@ std::string FileChangeName(FileChange change) {
       return "create";
     case FileChange::kRemove:
       return "remove";
+    case FileChange::kMove:
+      return "move";
   }
   return "change";
 }

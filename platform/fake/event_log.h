@@ -102,10 +102,10 @@ struct RegistryClosed {
 };
 // A step of FaultyFileSystem that changes a file: one point at which it may interrupt a run.
 // A write to a record file has its offset and size; the other steps change a file whole.
-enum class FileChange { kWrite, kReplace, kCreate, kRemove };
+enum class FileChange { kWrite, kReplace, kCreate, kRemove, kMove };
 struct ChangePoint {
   FileChange change;
-  std::string path;  // as the caller gave it
+  std::string path;  // as the caller gave it; a move: "FROM -> TO"
   std::uint64_t offset = 0;
   std::size_t size = 0;
   bool operator==(const ChangePoint&) const = default;

@@ -184,7 +184,8 @@ Status FaultyFileSystem::RenameFile(std::string_view from, std::string_view to) 
   if (auto failure = FailureOf(from)) return *failure;
   if (auto failure = FailureOf(to)) return *failure;
   // A rename is one change of the folders: an interrupted one leaves the file where it was.
-  if (BeginStep("move " + std::string(from) + " " + std::string(to)) != Step::kRun) {
+  if (BeginStep(ChangePoint{FileChange::kMove, std::string(from) + " -> " + std::string(to)}) !=
+      Step::kRun) {
     return Interrupt();
   }
   Status status = inner_.RenameFile(from, to);

@@ -1,5 +1,7 @@
 // Runs the built vexa program on a scratch copy of the sample host installation and checks the
-// host's files byte for byte.
+// host's files byte for byte. Linux only: the runs have no display, so that the editor run fails
+// at once and reports are lines on standard error, and a POSIX signal stops one at its start; a
+// Windows row always has a desktop (import_end_to_end_test.cpp runs the import there).
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -1,5 +1,6 @@
 // build/vexa without a command line where no display is there: it says so and ends with the
-// failure status instead of the toolkit aborting the program.
+// failure status instead of the toolkit aborting the program. Linux only: a Windows program
+// always has a desktop.
 
 #include <gtest/gtest.h>
 

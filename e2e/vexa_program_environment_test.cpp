@@ -2,7 +2,9 @@
 // environments and names: a program name no file may have, a command line in the locale's
 // encoding, a trailing blank, a UNC source folder, a Wayland display that does not answer.
 // Each run either imports the right program or ends with a clear line on standard error, the
-// documented status and the host's files as they were.
+// documented status and the host's files as they were. Linux only: a locale's encoding, a
+// Wayland display and the prefix's dosdevices/unc folder are what the Linux program meets; a
+// Windows program gets its command line from the system in the ANSI code page.
 
 #include <gtest/gtest.h>
 
