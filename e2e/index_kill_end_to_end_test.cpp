@@ -124,12 +124,31 @@ class IndexKillEndToEndTest : public ::testing::Test {
     return time;
   }
 
+  // Starts the import of args and waits (at most 20 s) until its redo record is in place, then
+  // a random part of the time the update took in the timed run: the moment to kill it inside
+  // its writes into the index, however long the program took to get there on a busy machine.
+  // Gives the running import's pid, or 0 when it ended (and was waited for) before that.
+  pid_t StartAndWaitIntoTheUpdate(const std::vector<std::string>& args, long long within_us,
+                                  std::mt19937& random) {
+    const auto started = Clock::now();
+    const pid_t pid = Start("vexa", args);
+    int status = 0;
+    while (!fs::exists(Redo()) && Clock::now() - started < std::chrono::seconds(20)) {
+      if (waitpid(pid, &status, WNOHANG) != 0) return 0;  // ended: the kill finds it done
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        std::uniform_int_distribution<long long>(0, std::max(0LL, within_us))(random)));
+    return pid;
+  }
+
   // Kills the import of args at random moments around its index update (at most `rounds` kills,
-  // and no more than 60 s of them), and checks each time what the next start finds. The moments
-  // are drawn from a window that follows the update, whatever the machine's load: a kill that
-  // found the index untouched (the old one, no redo record) moves the window's start up to it,
-  // one that found the update done (the new one, no redo record) its end down to it. Returns
-  // how many kills left an update to finish.
+  // and no more than 60 s of them), and checks each time what the next start finds. Every other
+  // moment is drawn from a window that follows the update, whatever the machine's load: a kill
+  // that found the index untouched (the old one, no redo record) moves the window's start up to
+  // it, one that found the update done (the new one, no redo record) its end down to it. The
+  // others fall inside the writes into the index, once its redo record is in place. Returns how
+  // many kills left an update to finish.
   int KillAtRandom(const std::vector<std::string>& args, const std::string& old_index, int rounds) {
     Reset(old_index);
     const UpdateTime update = TimeOfTheUpdate(args);
@@ -147,16 +166,24 @@ class IndexKillEndToEndTest : public ::testing::Test {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     for (int round = 0; round < rounds && Clock::now() < deadline; ++round) {
       Reset(old_index);
-      const long long moment = std::uniform_int_distribution<long long>(first, last)(random);
-      const pid_t pid = Start("vexa", args);
-      std::this_thread::sleep_for(std::chrono::microseconds(moment));
-      kill(pid, SIGKILL);
-      int status = 0;
-      waitpid(pid, &status, 0);
+      const bool inside = round % 2 == 1;
+      const long long moment =
+          inside ? last : std::uniform_int_distribution<long long>(first, last)(random);
+      const pid_t pid =
+          inside ? StartAndWaitIntoTheUpdate(args, in_us(update.gone - update.seen), random)
+                 : Start("vexa", args);
+      if (!inside) std::this_thread::sleep_for(std::chrono::microseconds(moment));
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+      }
       const std::string killed = ReadBytes(sample_.index());
       if (fs::exists(Redo())) {
         ++cut;
         EXPECT_EQ(Run("vexa-index", {"check"}), 1);  // "Pending: an update was cut ..."
+      } else if (inside) {
+        // The window follows only the kills that were timed from the start.
       } else if (killed == old_index) {
         first = std::max(first, moment);
       } else if (killed == new_index) {
