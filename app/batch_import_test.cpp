@@ -17,6 +17,7 @@
 #include "index/index_record.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
+#include "testing/index_names.h"
 
 namespace vexa {
 namespace {
@@ -49,15 +50,6 @@ std::string StoredRecord(const std::string& name) {
 
 // The stored index: one record before, between and after the sample programs.
 const std::string kStoredIndex = StoredRecord("1A") + StoredRecord("3ALPHA") + StoredRecord("9Z");
-
-// The names of an index's records, trimmed.
-std::vector<std::string> Names(const std::string& index) {
-  std::vector<std::string> names;
-  for (std::size_t at = 0; at + kIndexRecordSize <= index.size(); at += kIndexRecordSize) {
-    names.push_back(IndexKey(index.substr(at, 12)));
-  }
-  return names;
-}
 
 // The sample host: three sources and a stored index, the editor showing "Program <id>" after the
 // open keys of every id but those in failing.
@@ -121,7 +113,7 @@ TEST(BatchImportTest, ImportsEveryProgramInOneUpdateAndOneEditorRun) {
   Host one_by_one;
   for (const char* id : {"3bracket", "1flange", "7"}) ASSERT_EQ(one_by_one.Import(id), kExitOk);
   EXPECT_EQ(batch.Index(), one_by_one.Index());
-  EXPECT_EQ(Names(batch.Index()),
+  EXPECT_EQ(test::IndexNames(batch.Index()),
             (std::vector<std::string>{"1A", "1FLANGE", "3ALPHA", "3BRACKET", "7", "9Z"}));
   // One update under one lock, one editor, the programs in list order, the settings put back
   // as one import puts them.
@@ -146,7 +138,7 @@ TEST(BatchImportTest, LeavesOutWhatCannotBeImportedAndGoesOn) {
     Host host;
     host.fake.display.present = display;
     ASSERT_EQ(host.Batch("3BRACKET\r\n3MISSING\r\n3A|B\r\n7\r\n"), kExitSomeNotImported);
-    EXPECT_EQ(Names(host.Index()),
+    EXPECT_EQ(test::IndexNames(host.Index()),
               (std::vector<std::string>{"1A", "3ALPHA", "3BRACKET", "7", "9Z"}));
     const std::vector<std::string> lines = {
         "3BRACKET (line 1): " + std::string(display ? "imported and saved"
@@ -181,7 +173,8 @@ TEST(BatchImportTest, AProgramListedTwiceCountsAtItsLastLine) {
   Host host;
   host.fake.files.Put("D:\\CNC\\SRG\\3\\BRACKETX", "G150 (OTHER)\r\n");
   ASSERT_EQ(host.Batch("7\r\n3BRACKET\r\n; again\r\n7\r\n"), kExitOk);
-  EXPECT_EQ(Names(host.Index()), (std::vector<std::string>{"1A", "3ALPHA", "3BRACKET", "7", "9Z"}));
+  EXPECT_EQ(test::IndexNames(host.Index()),
+            (std::vector<std::string>{"1A", "3ALPHA", "3BRACKET", "7", "9Z"}));
   EXPECT_EQ(host.Opened(), (std::vector<std::string>{"3BRACKET", "7"}));
   EXPECT_EQ(host.fake.errors.lines,
             (std::vector<std::string>{"7 (line 1): listed again at line 4, which counts",
@@ -219,7 +212,7 @@ TEST(BatchImportTest, AFailedCheckInTheMiddleAsksWhetherToGoOn) {
                   "1FLANGE (line 2): editor failed: imported, but the editor did not open and "
                   "save it",
                   c.last_line}));
-    EXPECT_EQ(Names(host.Index()).size(), 6U);
+    EXPECT_EQ(test::IndexNames(host.Index()).size(), 6U);
     // The settings were saved and put back once, around the whole run.
     EXPECT_EQ(host.fake.files.Get(kIni),
               "[CNC90]\r\nDIRSOR=D:\\CNC\\\r\n"
@@ -302,7 +295,8 @@ TEST(BatchImportTest, ARequestToStopDuringTheEditorRunEndsItAtTheNextKeystroke) 
       };
   ASSERT_EQ(host.Batch("3BRACKET\r\n7\r\n"), kExitStopped);
   EXPECT_EQ(host.Opened(), std::vector<std::string>{"3BRACKET"});
-  EXPECT_EQ(Names(host.Index()), (std::vector<std::string>{"1A", "3ALPHA", "3BRACKET", "7", "9Z"}));
+  EXPECT_EQ(test::IndexNames(host.Index()),
+            (std::vector<std::string>{"1A", "3ALPHA", "3BRACKET", "7", "9Z"}));
   EXPECT_EQ(host.fake.errors.lines,
             (std::vector<std::string>{
                 "3BRACKET (line 1): imported and saved",

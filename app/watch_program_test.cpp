@@ -22,6 +22,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/faulty_files.h"
 #include "testing/index_crash.h"
+#include "testing/index_names.h"
 #include "watch/import_watcher.h"
 
 namespace vexa {
@@ -48,15 +49,6 @@ std::string In(std::string_view name) { return std::string(kFolder) + "\\" + std
 // A resident run that a broken watcher would never end stops after this much fake time, so
 // that the test fails instead of hanging.
 constexpr std::chrono::minutes kLongestRun{10};
-
-// The names of an index's records, trimmed.
-std::vector<std::string> Names(const std::string& index) {
-  std::vector<std::string> names;
-  for (std::size_t at = 0; at + kIndexRecordSize <= index.size(); at += kIndexRecordSize) {
-    names.push_back(IndexKey(index.substr(at, 12)));
-  }
-  return names;
-}
 
 // A host with an empty index and an import folder, its editor showing "Program <id>" after the
 // open keys of every id.
@@ -131,7 +123,7 @@ TEST(WatchProgramTest, OnceTakesWhatTheFolderHoldsAsOneBatchAndEmptiesIt) {
   host.fake.files.Put(In("notes.doc"), "not a program");
   ASSERT_EQ(host.Run({"--once"}), kWatchOk) << host.Log();
 
-  EXPECT_EQ(Names(host.Index()), (std::vector<std::string>{"1FLANGE", "3BRACKET", "7"}));
+  EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"1FLANGE", "3BRACKET", "7"}));
   EXPECT_EQ(host.fake.files.Get("D:\\CNC\\SRG\\3\\BRACKET"), kBracket);
   EXPECT_EQ(host.fake.files.Get("D:\\CNC\\SRG\\1\\FLANGE"), kFlange);
   EXPECT_EQ(host.fake.files.Get("D:\\CNC\\SRG\\00\\7"), kSeven);
@@ -192,7 +184,7 @@ TEST(WatchProgramTest, ARefusedNameIsMovedToRefusedAndLoggedAndNeverDeleted) {
   host.fake.files.Put(In("refused\\a|b.nc"), "older");
   ASSERT_EQ(host.Run({"--once"}), kExitSomeNotImported);
 
-  EXPECT_EQ(Names(host.Index()), (std::vector<std::string>{"3BRACKET"}));
+  EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"3BRACKET"}));
   EXPECT_EQ(host.Left(), (std::vector<std::string>{}));
   EXPECT_EQ(host.fake.files.Get(In("refused\\a|b.nc")), "older");
   EXPECT_EQ(host.fake.files.Get(In("refused\\a|b.nc.2")), "G0\r\n");
@@ -210,7 +202,8 @@ TEST(WatchProgramTest, FilesArrivingDuringAnEditorRunWaitForTheNextBatch) {
   host.on_open = [&host](const std::string& id) {
     if (id == "3BRACKET") host.folders.Drop(In("1FLANGE.NC"), kFlange);
   };
-  host.StopWhen([&host] { return Names(host.Index()).size() == 2 && host.Left().empty(); });
+  host.StopWhen(
+      [&host] { return test::IndexNames(host.Index()).size() == 2 && host.Left().empty(); });
   ASSERT_EQ(host.Run({}), kWatchOk);
   EXPECT_EQ(host.Opened(), (std::vector<std::string>{"3BRACKET", "1FLANGE"}));
   EXPECT_EQ(host.Editors(), 2);
@@ -231,7 +224,7 @@ TEST(WatchProgramTest, AnOperatorsRunIsWaitedForAndTheLockHeldOnlyWhileImporting
   EXPECT_GE(opened_at->count(), 9000);
   EXPECT_LE(opened_at->count(), 9000 + kLockRetry.count());
   EXPECT_EQ(host.LogLines("Another vexa runs for this host installation"), 1);
-  EXPECT_EQ(Names(host.Index()), (std::vector<std::string>{"7"}));
+  EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"7"}));
   EXPECT_FALSE(host.fake.instance.acquired);
 }
 
@@ -310,7 +303,7 @@ TEST(WatchProgramTest, AFolderThatGoesAwayIsReportedOnceLookedForLessOftenAndAga
       host.fake.files.AddDirectory(kFolder);
       host.fake.files.Put(In("7.NC"), kSeven);
     }
-    if ((!Names(host.Index()).empty() && host.Left().empty()) ||
+    if ((!test::IndexNames(host.Index()).empty() && host.Left().empty()) ||
         host.fake.clock.steady >= kLongestRun) {
       host.fake.stop.requested = true;
     }
@@ -324,7 +317,7 @@ TEST(WatchProgramTest, AFolderThatGoesAwayIsReportedOnceLookedForLessOftenAndAga
   ASSERT_EQ(host.Run({"--rescan", "10"}), kWatchOk);
   EXPECT_EQ(host.LogLines("The import folder D:\\IMPORT cannot be read"), 1);
   EXPECT_EQ(host.LogLines("The import folder D:\\IMPORT is back"), 1);
-  EXPECT_EQ(Names(host.Index()), (std::vector<std::string>{"7"}));
+  EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"7"}));
   // Looked for after 1, 2, 4, 8, then every 10 s: a handful of listings in 40 s, not one each
   // half second.
   EXPECT_LE(lists_while_gone, 16);
@@ -342,7 +335,7 @@ TEST(WatchProgramTest, ARequestToStopEndsAsABatchEnds) {
   ASSERT_EQ(host.Run({}), kExitStopped);
   // The index took the batch whole; the editor's settings are put back; the file that came
   // meanwhile stays.
-  EXPECT_EQ(Names(host.Index()), (std::vector<std::string>{"1FLANGE", "3BRACKET"}));
+  EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"1FLANGE", "3BRACKET"}));
   EXPECT_NE(host.fake.files.Get(kIni)->find("PincoPalla=RULER;GRID"), std::string::npos);
   EXPECT_EQ(host.Left(), (std::vector<std::string>{"7.NC"}));
   EXPECT_EQ(host.Editors(), 1);
@@ -390,7 +383,7 @@ TEST(WatchProgramTest, AFolderOfThisMachineIsWatchedThroughItsOwnFiles) {
   host.fake.native_files.AddDirectory("/srv/cam/m3");
   host.fake.native_files.Put("/srv/cam/m3/7.nc", kSeven);
   ASSERT_EQ(host.Run({"--once", "--settle=0.5", "/srv/cam/m3"}), kWatchOk);
-  EXPECT_EQ(Names(host.Index()), (std::vector<std::string>{"7"}));
+  EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"7"}));
   EXPECT_FALSE(host.fake.native_files.Get("/srv/cam/m3/7.nc").has_value());
   EXPECT_EQ(host.fake.files.Get("D:\\CNC\\SRG\\00\\7"), kSeven);
 }
@@ -410,7 +403,7 @@ TEST(WatchProgramTest, ACrashAtAnyWriteLosesNoFileAndARestartGivesTheSameIndex) 
   ASSERT_EQ(clean.Run({"--once"}, counting), kExitSomeNotImported);
   const int points = counting.points();
   const std::string clean_index = clean.Index();
-  ASSERT_EQ(Names(clean_index).size(), 3u);
+  ASSERT_EQ(test::IndexNames(clean_index).size(), 3u);
 
   for (int point = 1; point <= points; ++point) {
     SCOPED_TRACE("crash at " + std::to_string(point) + " of " + std::to_string(points) + ": " +
@@ -428,7 +421,7 @@ TEST(WatchProgramTest, ACrashAtAnyWriteLosesNoFileAndARestartGivesTheSameIndex) 
     EXPECT_TRUE(faulty.crashed());
     // Each file is in the folder, in refused\, or imported.
     const std::string index = vexa::test::IndexAtNextStart(host.fake.files, kIndex);
-    const std::vector<std::string> names = Names(index);
+    const std::vector<std::string> names = test::IndexNames(index);
     for (const auto& [name, content] : dropped) {
       const bool in_folder = host.fake.files.Get(In(name)) == content;
       const bool refused = host.fake.files.Get(In("refused\\" + name)) == content;

@@ -1,7 +1,8 @@
 // build/vexa-watch --once on a scratch copy of the sample host: three programs dropped into an
 // import folder (one still being written while the settle time runs) and one file whose name
 // cannot be a program. Without a display, so that no editor runs: the batch imports and reports
-// as a batch without a display does. Self-contained, over testing/sample_host.h only.
+// as a batch without a display does. Self-contained, over testing/sample_host.h and
+// testing/index_names.h only.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include "app/exit_status.h"
 #include "index/index_record.h"
+#include "testing/index_names.h"
 #include "testing/sample_host.h"
 
 namespace vexa {
@@ -31,14 +33,6 @@ constexpr std::chrono::seconds kRunLimit{60};
 
 void Write(const fs::path& path, std::string_view content, std::ios::openmode mode = {}) {
   std::ofstream(path, std::ios::binary | mode) << content;
-}
-
-std::vector<std::string> IndexNames(const std::string& index) {
-  std::vector<std::string> names;
-  for (std::size_t at = 0; at + kIndexRecordSize <= index.size(); at += kIndexRecordSize) {
-    names.push_back(IndexKey(index.substr(at, 12)));
-  }
-  return names;
 }
 
 bool Holds(const std::vector<std::string>& names, const std::string& name) {
@@ -67,7 +61,7 @@ TEST(WatchEndToEndTest, OnceImportsTheSettledFilesAndRefusesAName) {
   // A refused file and no editor to run: the batch's status for programs left out.
   EXPECT_EQ(status->exit_code, kExitSomeNotImported);
 
-  const std::vector<std::string> names = IndexNames(ReadBytes(sample.index()));
+  const std::vector<std::string> names = test::IndexNames(ReadBytes(sample.index()));
   for (const char* id : {"1FLANGE", "3BRACKET", "7"}) EXPECT_TRUE(Holds(names, id)) << id;
   EXPECT_FALSE(Holds(names, "A|B"));
   EXPECT_EQ(ReadBytes(sample.prefix() / "drive_d" / "CNC" / "SRG" / "3" / "BRACKET"),

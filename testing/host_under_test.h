@@ -27,6 +27,7 @@
 #include "platform/posix/posix_process.h"
 #include "platform/posix/wine_paths.h"
 #include "platform/process.h"
+#include "testing/index_names.h"
 #include "testing/sample_host.h"
 #include "testing/system_row.h"
 
@@ -49,15 +50,6 @@ inline std::vector<std::string> TextLines(const std::filesystem::path& path) {
     lines.push_back(line);
   }
   return lines;
-}
-
-// The names of an index's records, in their order (the project's record code reads them).
-inline std::vector<std::string> IndexNames(const std::string& index) {
-  std::vector<std::string> names;
-  for (std::size_t at = 0; at + kIndexRecordSize <= index.size(); at += kIndexRecordSize) {
-    names.push_back(RecordKey(RecordView(index.data() + at, kIndexRecordSize)));
-  }
-  return names;
 }
 
 class HostUnderTest {
