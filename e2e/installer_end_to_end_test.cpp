@@ -19,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,13 +35,7 @@ using test::HostUnderTest;
 using test::ReadBytes;
 
 // The project's version, as CMakeLists.txt names it: "1.2.0".
-std::string ProjectVersion() {
-  const std::string lists = ReadBytes(fs::path(VEXA_SOURCE_DIR) / "CMakeLists.txt");
-  std::smatch found;
-  return std::regex_search(lists, found, std::regex(R"(project\(vexa VERSION ([0-9.]+))"))
-             ? found[1].str()
-             : "";
-}
+std::string ProjectVersion() { return VEXA_PROJECT_VERSION; }
 
 // The version after version: its last number one up ("1.2.1").
 std::string NextVersion(const std::string& version) {
