@@ -196,6 +196,21 @@ TEST(WatchProgramTest, ARefusedNameIsMovedToRefusedAndLoggedAndNeverDeleted) {
   EXPECT_EQ(host.Opened(), (std::vector<std::string>{"3BRACKET"}));
 }
 
+// A file too large to hold whole is not taken: it stays, logged, and the others are imported.
+TEST(WatchProgramTest, AFileLargerThanTheWatcherTakesStaysInTheFolder) {
+  Host host;
+  host.fake.files.Put(In("3bracket.nc"), kBracket);
+  host.fake.files.Put(In("9big.nc"), std::string(kMaxWatchedFileBytes + 1, 'G'));
+  ASSERT_EQ(host.Run({"--once"}), kExitSomeNotImported);
+
+  EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"3BRACKET"}));
+  EXPECT_EQ(host.Left(), (std::vector<std::string>{"9BIG.NC"}));
+  EXPECT_FALSE(host.fake.files.Get("D:\\CNC\\SRG\\9\\BIG").has_value());
+  EXPECT_EQ(host.LogLines("failed 9BIG.NC (program 9BIG): it cannot be read: it is larger than " +
+                          std::to_string(kMaxWatchedFileBytes) + " bytes"),
+            1);
+}
+
 TEST(WatchProgramTest, FilesArrivingDuringAnEditorRunWaitForTheNextBatch) {
   Host host;
   host.folders.Drop(In("3BRACKET.NC"), kBracket);

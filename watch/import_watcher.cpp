@@ -19,6 +19,19 @@ std::string FolderOf(std::string_view path) {
                                              : std::string(path.substr(0, separator));
 }
 
+// The whole content of the file at path, when it is no larger than kMaxWatchedFileBytes.
+Result<std::string> ReadWatchedFile(platform::FileSystem& files, const std::string& path) {
+  Result<std::unique_ptr<platform::InputFile>> opened = files.OpenInput(path);
+  if (!opened.ok()) return opened.error();
+  Result<platform::BoundedRead> read = platform::ReadAtMost(**opened, kMaxWatchedFileBytes);
+  if (!read.ok()) return read.error();
+  if (read->fit == platform::BoundedRead::Fit::kTooLong) {
+    return Error{ErrorKind::kInvalid,
+                 "it is larger than " + std::to_string(kMaxWatchedFileBytes) + " bytes"};
+  }
+  return std::move(read->content);
+}
+
 // Makes folder and the folders above it that are missing (a source folder of a new letter).
 void MakeFolders(platform::FileSystem& files, const std::string& folder) {
   for (std::size_t at = folder.find_first_of("\\/", 1); at != std::string::npos;
@@ -211,7 +224,7 @@ std::vector<TakenProgram> ImportWatcher::CopySources(
   std::vector<TakenProgram> taken;
   for (const auto& [tracked, program_id] : files) {
     const platform::FolderEntry& entry = tracked.entry;
-    Result<std::string> content = services_.folder_files.ReadFile(PathOf(entry.name));
+    Result<std::string> content = ReadWatchedFile(services_.folder_files, PathOf(entry.name));
     if (!content.ok()) {
       Fail(entry, program_id, "it cannot be read: " + content.error().reason);
       continue;
@@ -219,8 +232,13 @@ std::vector<TakenProgram> ImportWatcher::CopySources(
     // Changed since it settled: it settles again.
     if (content->size() != entry.size) continue;
     const std::string source = importer_.SourcePath(program_id);
-    MakeFolders(services_.source_files, FolderOf(source));
-    if (Status copied = services_.source_files.ReplaceWhole(source, *content); !copied.ok()) {
+    Status copied = services_.source_files.ReplaceWhole(source, *content);
+    if (!copied.ok() && copied.error().kind == ErrorKind::kNotFound) {
+      // The source folder of a new letter: made once, then the copy again.
+      MakeFolders(services_.source_files, FolderOf(source));
+      copied = services_.source_files.ReplaceWhole(source, *content);
+    }
+    if (!copied.ok()) {
       Fail(entry, program_id,
            "its source " + source + " cannot be written: " + copied.error().reason);
       continue;

@@ -33,6 +33,9 @@ inline constexpr std::string_view kRefusedFolderName = "refused";
 // How long the watcher waits before it asks again for the instance lock that another instance
 // holds.
 inline constexpr std::chrono::milliseconds kLockRetry{2000};
+// The largest file the watcher takes: its content is held whole while it is copied into the
+// host's sources. A larger one stays in the folder, logged, until it changes.
+inline constexpr std::size_t kMaxWatchedFileBytes = std::size_t{64} << 20;
 // The first wait before a folder that went away is looked for again; it doubles each time, up
 // to the rescan period.
 inline constexpr std::chrono::milliseconds kFirstFolderRetry{1000};
