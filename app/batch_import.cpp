@@ -108,30 +108,34 @@ std::string LinePrefix(const ListedProgram& listed) {
   return EscapeControlBytes(listed.ProgramId) + " (line " + std::to_string(listed.line) + "): ";
 }
 
-std::string OutcomeLine(const BatchProgram& program, const BatchEnd& end) {
-  const std::string line = LinePrefix(*program.listed);
+// What became of a refused name, after its line's prefix.
+std::string RefusedOutcome(const ListedProgram& program) {
+  const std::string reason = program.refused ? program.refused->reason : "";
+  return "source error: the name cannot be imported: " + reason;
+}
+
+// What became of a program, after its line's prefix ("imported and saved").
+std::string Outcome(const BatchProgram& program, const BatchEnd& end) {
   switch (program.stage) {
     case Stage::kRefused:
-      return RefusedProgramLine(*program.listed);
+      return RefusedOutcome(*program.listed);
     case Stage::kListedAgain:
-      return line + program.detail + ", which counts";
+      return program.detail + ", which counts";
     case Stage::kNotReached:
-      return line + "stopped: not imported, the batch ended before its scan";
+      return "stopped: not imported, the batch ended before its scan";
     case Stage::kSourceError:
-      return line + "source error: " + program.detail;
+      return "source error: " + program.detail;
     case Stage::kScanned:
       break;
   }
-  return line + ImportedOutcome(program, end);
+  return ImportedOutcome(program, end);
 }
 
-BatchProgramOutcome OutcomeOf(const BatchProgram& program, const BatchEnd& end,
-                              const std::string& line) {
-  const std::string prefix = LinePrefix(*program.listed);
+BatchProgramOutcome OutcomeOf(const BatchProgram& program, const BatchEnd& end) {
   BatchProgramOutcome outcome;
   outcome.indexed =
       program.stage == Stage::kScanned && end.index && *end.index == IndexOutcome::kUpdated;
-  outcome.outcome = line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+  outcome.outcome = Outcome(program, end);
   return outcome;
 }
 
@@ -146,9 +150,9 @@ void ReportOutcomes(Context& ctx, const std::vector<BatchProgram>& programs, con
   std::string left_out;
   std::size_t count = 0;
   for (const BatchProgram& program : programs) {
-    const std::string line = OutcomeLine(program, end);
+    const std::string line = LinePrefix(*program.listed) + Outcome(program, end);
     ctx.platform.errors.WriteLine(line);
-    if (outcomes != nullptr) outcomes->push_back(OutcomeOf(program, end, line));
+    if (outcomes != nullptr) outcomes->push_back(OutcomeOf(program, end));
     if (!LeftOut(program)) continue;
     if (++count <= kMostNamedInTheBox) left_out += "\r\n" + line;
   }
@@ -208,8 +212,7 @@ bool NamesAnImportableProgram(std::span<const ListedProgram> list) {
 }
 
 std::string RefusedProgramLine(const ListedProgram& program) {
-  const std::string reason = program.refused ? program.refused->reason : "";
-  return LinePrefix(program) + "source error: the name cannot be imported: " + reason;
+  return LinePrefix(program) + RefusedOutcome(program);
 }
 
 void WriteRefusedPrograms(platform::ErrorOutput& errors, std::span<const ListedProgram> list) {
