@@ -4,11 +4,15 @@
 
 namespace vexa {
 
-ExitStatus MostSeriousImportStatus(std::initializer_list<ExitStatus> met) {
+ExitStatus MostSeriousImportStatus(std::span<const ExitStatus> met) {
   for (const ExitStatus status : kImportStatusPrecedence) {
     if (std::find(met.begin(), met.end(), status) != met.end()) return status;
   }
   return kExitOk;
+}
+
+ExitStatus MostSeriousImportStatus(std::initializer_list<ExitStatus> met) {
+  return MostSeriousImportStatus(std::span<const ExitStatus>(met.begin(), met.size()));
 }
 
 }  // namespace vexa

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <span>
 
 namespace vexa {
 
@@ -33,17 +34,19 @@ enum ExitStatus : int {
   kExitSomeNotImported = 10,
 };
 
-// The outcomes that can meet in one import once its index update was made, the most serious
-// first: the host's own settings not as they must be, then the damaged index, then a stop, then
-// the programs a batch left out, then the editor run. The one-program import and the batch both
-// end with the first of these that their run met.
-inline constexpr std::array<ExitStatus, 5> kImportStatusPrecedence = {
-    kExitSettingsNotWritten, kExitIndexDamaged, kExitStopped, kExitSomeNotImported,
-    kExitEditorIncomplete};
+// The outcomes that can meet in imports, the most serious first: the host's own settings not as
+// they must be, then an index that could not be updated (it ends an import before its editor
+// run, so it meets others only across the batches of vexa-watch), then the damaged index, then a
+// stop, then the programs a batch left out, then the editor run. The one-program import, the
+// batch and the watcher all end with the first of these that their run met.
+inline constexpr std::array<ExitStatus, 6> kImportStatusPrecedence = {
+    kExitSettingsNotWritten, kExitIndexIoError,    kExitIndexDamaged, kExitStopped,
+    kExitSomeNotImported,    kExitEditorIncomplete};
 
 // The status of highest precedence (kImportStatusPrecedence) among those met; kExitOk when none
 // of them is. Statuses outside the table (kExitOk among them) count as none, so that a caller
 // can pass kExitOk for an outcome that did not happen.
+ExitStatus MostSeriousImportStatus(std::span<const ExitStatus> met);
 ExitStatus MostSeriousImportStatus(std::initializer_list<ExitStatus> met);
 
 }  // namespace vexa

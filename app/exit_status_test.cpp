@@ -18,12 +18,14 @@ TEST(ExitStatusTest, TheMostSeriousOutcomeMetGivesTheStatus) {
       {{kExitOk, kExitOk}, kExitOk},
       // Each outcome alone.
       {{kExitSettingsNotWritten}, kExitSettingsNotWritten},
+      {{kExitIndexIoError}, kExitIndexIoError},
       {{kExitIndexDamaged}, kExitIndexDamaged},
       {{kExitStopped}, kExitStopped},
       {{kExitSomeNotImported}, kExitSomeNotImported},
       {{kExitEditorIncomplete}, kExitEditorIncomplete},
-      // Every pair next to each other in the order 8, 4, 7, 10, 6, given in either order.
-      {{kExitIndexDamaged, kExitSettingsNotWritten}, kExitSettingsNotWritten},
+      // Every pair next to each other in the order 8, 3, 4, 7, 10, 6, given in either order.
+      {{kExitIndexIoError, kExitSettingsNotWritten}, kExitSettingsNotWritten},
+      {{kExitIndexDamaged, kExitIndexIoError}, kExitIndexIoError},
       {{kExitStopped, kExitIndexDamaged}, kExitIndexDamaged},
       {{kExitSomeNotImported, kExitStopped}, kExitStopped},
       {{kExitEditorIncomplete, kExitSomeNotImported}, kExitSomeNotImported},

@@ -1,6 +1,5 @@
 #include "app/watch_program.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -85,17 +84,14 @@ Status TakeOption(std::span<const std::string> args, std::size_t& at, WatchOptio
 // The exit status of a run that ended as end tells.
 int StatusOf(const WatchEnd& end) {
   if (end.folder_missing) return kWatchFailure;
-  std::vector<int> met(end.batch_statuses.begin(), end.batch_statuses.end());
+  std::vector<ExitStatus> met;
+  for (int status : end.batch_statuses) {
+    // A batch of which no source could be read left programs out, as far as the watcher goes.
+    met.push_back(status == kExitScanError ? kExitSomeNotImported
+                                           : static_cast<ExitStatus>(status));
+  }
   if (end.refused > 0 || end.failed > 0) met.push_back(kExitSomeNotImported);
-  // A batch of which no source could be read left programs out, as far as the watcher goes.
-  for (int& status : met) {
-    if (status == kExitScanError) status = kExitSomeNotImported;
-  }
-  for (int status : {kExitSettingsNotWritten, kExitIndexIoError, kExitIndexDamaged, kExitStopped,
-                     kExitSomeNotImported, kExitEditorIncomplete, kExitFailure}) {
-    if (std::find(met.begin(), met.end(), status) != met.end()) return status;
-  }
-  return kWatchOk;
+  return MostSeriousImportStatus(met);
 }
 
 // The import folder, its files and watches: FOLDER of the command line (this machine's path),
