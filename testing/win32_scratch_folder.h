@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexa::test {
@@ -27,6 +29,12 @@ class ScratchFolder {
   const std::string& path() const { return path_; }
   // A path inside the folder.
   std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+  // A path inside the folder given with "/" between its names, as Windows names it.
+  std::string Inside(std::string_view relative) const {
+    std::string path = *this / std::string(relative);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  }
 
   // The names in the folder (without "." and "..").
   std::vector<std::string> Names() const {
@@ -42,7 +50,7 @@ class ScratchFolder {
     return names;
   }
 
- private:
+  // Removes folder with everything in it, read-only files too.
   static void RemoveTree(const std::string& folder) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
@@ -63,6 +71,7 @@ class ScratchFolder {
     RemoveDirectoryA(folder.c_str());
   }
 
+ private:
   std::string path_;
 };
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -20,11 +19,7 @@ class Win32FilesUnderTest : public FilesUnderTest {
   explicit Win32FilesUnderTest(win32::ReplaceWay way)
       : files_(win32::MakeWin32FileSystem(win32::kHeldFileWait, way)) {}
   FileSystem& files() override { return *files_; }
-  std::string Path(std::string_view relative) override {
-    std::string path = scratch_ / std::string(relative);
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-  }
+  std::string Path(std::string_view relative) override { return scratch_.Inside(relative); }
   void MakeFolder(std::string_view relative) override {
     CreateDirectoryA(Path(relative).c_str(), nullptr);
   }

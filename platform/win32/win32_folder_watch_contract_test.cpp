@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "platform/folder_watch_contract.h"
@@ -21,11 +20,7 @@ constexpr std::size_t kSmallBuffer = 512;
 class Win32FolderWatchUnderTest : public FolderWatchUnderTest {
  public:
   FolderWatcher& watcher() override { return *watcher_; }
-  std::string Path(std::string_view relative) override {
-    std::string path = scratch_ / std::string(relative);
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-  }
+  std::string Path(std::string_view relative) override { return scratch_.Inside(relative); }
   void MakeFolder(std::string_view relative) override {
     CreateDirectoryA(Path(relative).c_str(), nullptr);
   }
@@ -37,19 +32,8 @@ class Win32FolderWatchUnderTest : public FolderWatchUnderTest {
     ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
     CloseHandle(file);
   }
-  // The folders of these tests hold files only.
   void RemoveFolder(std::string_view relative) override {
-    const std::string folder = Path(relative);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..") DeleteFileA((folder + "\\" + name).c_str());
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
+    vexa::test::ScratchFolder::RemoveTree(Path(relative));
   }
   void Flood(std::string_view relative) override {
     for (int i = 0; i < 200; ++i) {
