@@ -22,6 +22,10 @@ inline constexpr int kAnswerYes = 6;
 inline constexpr int kAnswerNo = 7;
 }  // namespace box
 
+// A box as one line of text where no window shows it, "caption: text", with the text's line
+// breaks shown as " / " (without a final line end).
+std::string MessageLine(std::string_view text, std::string_view caption);
+
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;

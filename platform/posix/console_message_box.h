@@ -8,9 +8,6 @@
 
 namespace vexa::platform::posix {
 
-// The line a box is written as (without the final line end).
-std::string ConsoleMessageLine(std::string_view text, std::string_view caption);
-
 class ConsoleMessageBoxes : public MessageBoxes {
  public:
   explicit ConsoleMessageBoxes(std::FILE* out = stderr) : out_(out) {}
