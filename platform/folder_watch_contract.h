@@ -4,6 +4,7 @@
 // with a factory of FolderWatchUnderTest (see folder_watch_contract_test.cpp). Only tests
 // include this.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ class FolderWatchUnderTest {
   virtual void RemoveFolder(std::string_view relative) = 0;
   // Makes more changes in the folder than a watch can keep before they are read.
   virtual void Flood(std::string_view relative) = 0;
+  // Fires the wake that the watcher's waits end at (the program's request to stop), from any
+  // thread; false when the backend has none.
+  virtual bool Wake() { return false; }
 };
 
 struct FolderWatchBackend {
@@ -47,6 +51,7 @@ class FolderWatchContractTest : public ::testing::TestWithParam<FolderWatchBacke
   void SetUp() override { under_test_ = GetParam().make(); }
 
   std::unique_ptr<FolderWatchUnderTest> under_test_;
+  std::atomic<bool> woken_{false};
 };
 
 }  // namespace vexa::platform::test

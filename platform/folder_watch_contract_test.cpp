@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "base/ansi_text.h"
 #include "platform/folder_watch_contract.h"
@@ -78,6 +79,33 @@ TEST_P(FolderWatchContractTest, AWaitWithNoChangeEndsEmptyAtItsLimit) {
   Result<std::vector<FolderChange>> got = watch->Wait(std::chrono::milliseconds(50));
   ASSERT_TRUE(got.ok());
   EXPECT_TRUE(got->empty());
+}
+
+// A request to stop must not wait for a watch's limit: the watcher waits as long as nothing is
+// due, a rescan period or more.
+TEST_P(FolderWatchContractTest, AWakeEndsAWaitAtOnceAndEveryWaitAfterIt) {
+  under_test_->MakeFolder("in");
+  std::unique_ptr<FolderWatch> watch = WatchOf(*under_test_, "in");
+  ASSERT_TRUE(watch);
+  constexpr std::chrono::seconds kLongWait{30};
+  const auto start = std::chrono::steady_clock::now();
+  std::thread waker([this] {
+    std::this_thread::sleep_for(kOneWait);
+    woken_ = under_test_->Wake();
+  });
+  Result<std::vector<FolderChange>> got = watch->Wait(kLongWait);
+  waker.join();
+  if (!woken_) GTEST_SKIP() << "this backend's waits have no wake";
+  ASSERT_TRUE(got.ok());
+  EXPECT_TRUE(got->empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kLongestWait);
+  const auto again = std::chrono::steady_clock::now();
+  ASSERT_TRUE(watch->Wait(kLongWait).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - again, kLongestWait);
+  // Changes are still told after the wake.
+  under_test_->WriteFile("in/AFTER.NC", "%\n");
+  EXPECT_TRUE(Names(WaitUntil(*watch, [](const Seen& seen) { return Names(seen, "AFTER.NC"); }),
+                    "AFTER.NC"));
 }
 
 TEST_P(FolderWatchContractTest, AMissingFolderIsNotWatched) {

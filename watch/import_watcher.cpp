@@ -7,7 +7,8 @@
 namespace vexa {
 namespace {
 
-// The longest a wait goes without asking whether a request to stop came.
+// The longest a pause without a watch (the folder is missing) goes without asking whether a
+// request to stop came. A watch's own wait ends at once on such a request.
 constexpr std::chrono::milliseconds kStopCheck{500};
 // The most names tried in refused\ for one refused file before it stays where it is.
 constexpr int kMostRefusedNames = 1000;
@@ -215,6 +216,8 @@ void ImportWatcher::ImportBatch(const std::vector<std::pair<Tracked, std::string
     const BatchResult result = importer_.Import(taken);
     end_.batch_statuses.push_back(result.status);
     Finish(taken, result);
+    services_.log.Write("Batch of " + std::to_string(taken.size()) +
+                        " program(s) ended with status " + std::to_string(result.status));
   }
   importer_.Unlock();
 }
@@ -291,8 +294,7 @@ bool ImportWatcher::WaitForChanges() {
       deadline = std::min(deadline, tracked.since + config_.settle);
     }
   }
-  const std::chrono::milliseconds limit =
-      std::clamp(deadline - now, std::chrono::milliseconds(0), kStopCheck);
+  const std::chrono::milliseconds limit = std::max(deadline - now, std::chrono::milliseconds(0));
   if (!watch_) {
     Pause(limit);
     return Now() >= deadline;

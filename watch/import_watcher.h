@@ -134,8 +134,8 @@ class ImportWatcher {
             const std::string& reason);
   void FolderMissing(const Error& error);
   // Waits for a change, for the next file to settle, for the instance lock's next try or for
-  // the next rescan, whichever comes first; whether the folder is to be looked at now. A wait
-  // lasts kStopCheck at most, so that a request to stop is seen soon.
+  // the next rescan, whichever comes first; whether the folder is to be looked at now. A
+  // request to stop ends the watch's wait at once, so nothing wakes the watcher in between.
   bool WaitForChanges();
   // Sleeps for duration, or less when a request to stop comes.
   void Pause(std::chrono::milliseconds duration);

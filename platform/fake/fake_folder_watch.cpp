@@ -13,12 +13,21 @@ Error Ended() { return Error{ErrorKind::kNotFound, "the watched folder went away
 
 class FakeFolderWatch : public FolderWatch {
  public:
-  FakeFolderWatch(std::shared_ptr<FakeFolderWatcher::Channel> channel, FakeClock& clock)
-      : channel_(std::move(channel)), clock_(clock) {}
+  FakeFolderWatch(std::shared_ptr<FakeFolderWatcher::Channel> channel, FakeClock& clock,
+                  StopRequests* stop,
+                  std::shared_ptr<std::vector<std::chrono::milliseconds>> wait_limits)
+      : channel_(std::move(channel)),
+        clock_(clock),
+        stop_(stop),
+        wait_limits_(std::move(wait_limits)) {}
 
   Result<std::vector<FolderChange>> Wait(std::chrono::milliseconds limit) override {
-    if (channel_->ended) return Ended();
-    if (channel_->changes.empty()) clock_.Sleep(limit);
+    wait_limits_->push_back(limit);
+    const std::chrono::milliseconds until = clock_.steady + limit;
+    while (!channel_->ended && channel_->changes.empty() && clock_.steady < until &&
+           (stop_ == nullptr || !stop_->Requested())) {
+      clock_.Sleep(std::min(kFakeWaitStep, until - clock_.steady));
+    }
     if (channel_->ended) return Ended();
     return std::exchange(channel_->changes, {});
   }
@@ -26,6 +35,8 @@ class FakeFolderWatch : public FolderWatch {
  private:
   std::shared_ptr<FakeFolderWatcher::Channel> channel_;
   FakeClock& clock_;
+  StopRequests* stop_;
+  std::shared_ptr<std::vector<std::chrono::milliseconds>> wait_limits_;
 };
 
 }  // namespace
@@ -65,7 +76,8 @@ Result<std::unique_ptr<FolderWatch>> FakeFolderWatcher::Watch(std::string_view f
   ++watches_made_;
   auto channel = std::make_shared<Channel>();
   channels_[FolderKey(folder)] = channel;
-  return std::unique_ptr<FolderWatch>(std::make_unique<FakeFolderWatch>(channel, clock_));
+  return std::unique_ptr<FolderWatch>(
+      std::make_unique<FakeFolderWatch>(channel, clock_, stop_, wait_limits_));
 }
 
 }  // namespace vexa::platform::fake

@@ -33,20 +33,21 @@ Error WatchEnded() {
 
 class InotifyFolderWatch : public FolderWatch {
  public:
-  explicit InotifyFolderWatch(int fd) : fd_(fd) {}
+  InotifyFolderWatch(int fd, int wake) : fd_(fd), wake_(wake) {}
   ~InotifyFolderWatch() override { close(fd_); }
   InotifyFolderWatch(const InotifyFolderWatch&) = delete;
   InotifyFolderWatch& operator=(const InotifyFolderWatch&) = delete;
 
   Result<std::vector<FolderChange>> Wait(std::chrono::milliseconds limit) override {
     if (ended_) return WatchEnded();
-    pollfd ready{fd_, POLLIN, 0};
+    // The wake descriptor is never read: once readable it ends every later wait at once too.
+    pollfd ready[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
     const int timeout =
         static_cast<int>(std::clamp<long long>(limit.count(), 0, std::numeric_limits<int>::max()));
-    const int polled = poll(&ready, 1, timeout);
+    const int polled = poll(ready, wake_ >= 0 ? 2 : 1, timeout);
     if (polled < 0 && errno == EINTR) return std::vector<FolderChange>();  // a signal came
     if (polled < 0) return ErrnoError(errno);
-    if (polled == 0) return std::vector<FolderChange>();
+    if ((ready[0].revents & POLLIN) == 0) return std::vector<FolderChange>();
     return ReadChanges();
   }
 
@@ -75,12 +76,13 @@ class InotifyFolderWatch : public FolderWatch {
   }
 
   int fd_;
+  int wake_;
   bool ended_ = false;
 };
 
 class InotifyFolderWatcher : public FolderWatcher {
  public:
-  explicit InotifyFolderWatcher(PathMapping mapping) : mapping_(std::move(mapping)) {}
+  InotifyFolderWatcher(PathMapping mapping, int wake) : mapping_(std::move(mapping)), wake_(wake) {}
 
   Result<std::unique_ptr<FolderWatch>> Watch(std::string_view folder) override {
     Result<std::string> native = mapping_(folder);
@@ -92,25 +94,29 @@ class InotifyFolderWatcher : public FolderWatcher {
       close(fd);
       return ErrnoError(error_number);
     }
-    return std::unique_ptr<FolderWatch>(std::make_unique<InotifyFolderWatch>(fd));
+    return std::unique_ptr<FolderWatch>(std::make_unique<InotifyFolderWatch>(fd, wake_));
   }
 
  private:
   PathMapping mapping_;
+  int wake_;
 };
 
 }  // namespace
 
-std::unique_ptr<FolderWatcher> MakeHostFolderWatcher(WinePaths paths) {
+std::unique_ptr<FolderWatcher> MakeHostFolderWatcher(WinePaths paths, int wake_descriptor) {
   return std::make_unique<InotifyFolderWatcher>(
-      [paths = std::move(paths)](std::string_view path) { return paths.Resolve(path); });
+      [paths = std::move(paths)](std::string_view path) { return paths.Resolve(path); },
+      wake_descriptor);
 }
 
-std::unique_ptr<FolderWatcher> MakeNativeFolderWatcher() {
-  return std::make_unique<InotifyFolderWatcher>([](std::string_view path) -> Result<std::string> {
-    if (path.empty() || path.find('\0') != std::string_view::npos) return ErrnoError(ENOENT);
-    return std::string(path);
-  });
+std::unique_ptr<FolderWatcher> MakeNativeFolderWatcher(int wake_descriptor) {
+  return std::make_unique<InotifyFolderWatcher>(
+      [](std::string_view path) -> Result<std::string> {
+        if (path.empty() || path.find('\0') != std::string_view::npos) return ErrnoError(ENOENT);
+        return std::string(path);
+      },
+      wake_descriptor);
 }
 
 }  // namespace vexa::platform::posix

@@ -9,7 +9,9 @@
 
 namespace vexa::platform::posix {
 
-std::unique_ptr<FolderWatcher> MakeHostFolderWatcher(WinePaths paths);
-std::unique_ptr<FolderWatcher> MakeNativeFolderWatcher();
+// A watch's Wait also ends, with no changes, as soon as wake_descriptor is readable (when it is
+// not -1): the program's requests to stop (StopWakeDescriptor) end a long wait at once.
+std::unique_ptr<FolderWatcher> MakeHostFolderWatcher(WinePaths paths, int wake_descriptor = -1);
+std::unique_ptr<FolderWatcher> MakeNativeFolderWatcher(int wake_descriptor = -1);
 
 }  // namespace vexa::platform::posix

@@ -1,8 +1,10 @@
 // The folder-watch contract, kept by inotify (folders named by this machine's paths, in a
 // scratch folder of their own).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,11 +26,16 @@ long QueuedEventsLimit() {
 class InotifyUnderTest : public FolderWatchUnderTest {
  public:
   InotifyUnderTest() {
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    watcher_ = posix::MakeNativeFolderWatcher(wake_[0]);
     std::string pattern =
         (std::filesystem::temp_directory_path() / "vexa-watch-contract-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
   }
   ~InotifyUnderTest() override {
+    for (int end : wake_) {
+      if (end >= 0) close(end);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
@@ -55,10 +62,12 @@ class InotifyUnderTest : public FolderWatchUnderTest {
       std::ofstream(Path(relative) + "/F" + std::to_string(i));
     }
   }
+  bool Wake() override { return wake_[1] >= 0 && write(wake_[1], "", 1) == 1; }
 
  private:
+  int wake_[2] = {-1, -1};  // as the program's stop requests make it: a pipe
   std::string root_;
-  std::unique_ptr<FolderWatcher> watcher_ = posix::MakeNativeFolderWatcher();
+  std::unique_ptr<FolderWatcher> watcher_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Inotify, FolderWatchContractTest,

@@ -1,6 +1,6 @@
 #pragma once
 // Requests to stop on POSIX: SIGTERM, SIGINT and SIGHUP, kept by a handler that only sets a
-// flag.
+// flag and writes a byte to a pipe that waits can watch.
 
 #include "platform/stop_requests.h"
 
@@ -18,5 +18,11 @@ class PosixStopRequests : public StopRequests {
   void Release() override;
   bool Requested() override;
 };
+
+// A descriptor that becomes readable when a request to stop comes and stays readable from then
+// on, so that a wait in poll() can end at once instead of looking for the request now and then.
+// Made on the first call (before Watch, so that the handler finds it); -1 when no pipe can be
+// made, and a wait then ends only by its time limit or by EINTR.
+int StopWakeDescriptor();
 
 }  // namespace vexa::platform::posix

@@ -25,8 +25,8 @@ struct SystemPlatform::Parts {
   explicit Parts(const posix::WinePaths& paths)
       : host_files(posix::MakeHostFileSystem(paths)),
         native_files(posix::MakeNativeFileSystem()),
-        host_folders(posix::MakeHostFolderWatcher(paths)),
-        native_folders(posix::MakeNativeFolderWatcher()),
+        host_folders(posix::MakeHostFolderWatcher(paths, posix::StopWakeDescriptor())),
+        native_folders(posix::MakeNativeFolderWatcher(posix::StopWakeDescriptor())),
         app(paths),
         instance(paths),
         processes(paths),
