@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "app/watch_import.h"
 #include "watch/import_watcher.h"
+#include "watch/logged_message_boxes.h"
 #include "watch/watch_log.h"
 #include "watch/watched_name.h"
 
@@ -111,10 +112,20 @@ std::optional<FolderChoice> ChooseFolder(WatchSystem& system, const Context& ctx
   return FolderChoice{setting, &system.services.files, &system.host_folders};
 }
 
+// The services with their message boxes written to the log instead of shown.
+platform::Platform WithMessages(const platform::Platform& p, platform::MessageBoxes& messages) {
+  return {p.files,   p.clock,  messages,  p.instance, p.app,          p.processes, p.registry,
+          p.desktop, p.volume, p.display, p.stop,     p.native_files, p.errors};
+}
+
 int Watch(WatchSystem& system, const WatchOptions& options) {
   const platform::Platform& services = system.services;
-  Context ctx(services);
-  ctx.HostDir = MakeHostDir(services.app.ExecutableDir());
+  const std::string host_dir = MakeHostDir(services.app.ExecutableDir());
+  WatchLog log(services.files, host_dir + std::string(kWatchLogName), services.clock,
+               services.errors);
+  LoggedMessageBoxes logged_messages(log);
+  Context ctx(WithMessages(services, logged_messages));
+  ctx.HostDir = host_dir;
   ctx.HostIniPath = ctx.HostDir + "TPA.INI";
   const std::optional<FolderChoice> choice = ChooseFolder(system, ctx, options);
   if (!choice) {
@@ -124,8 +135,6 @@ int Watch(WatchSystem& system, const WatchOptions& options) {
         ctx.HostIniPath);
     return kWatchNoFolder;
   }
-  WatchLog log(services.files, ctx.HostDir + std::string(kWatchLogName), services.clock,
-               services.errors);
   const NameToAnsi to_ansi = [&services](std::string_view name) {
     const std::string one(name);
     return services.app.AnsiArgumentText(std::span<const std::string>(&one, 1));

@@ -54,8 +54,8 @@ constexpr std::chrono::minutes kLongestRun{10};
 // open keys of every id.
 struct Host {
   FakePlatform fake;
-  platform::fake::FakeFolderWatcher folders{fake.files, fake.clock};
-  platform::fake::FakeFolderWatcher native_folders{fake.native_files, fake.clock};
+  platform::fake::FakeFolderWatcher folders{fake.files, fake.clock, &fake.stop};
+  platform::fake::FakeFolderWatcher native_folders{fake.native_files, fake.clock, &fake.stop};
   std::ostringstream out;
   // Called with each program's id as the editor opens it.
   std::function<void(const std::string&)> on_open;
@@ -211,6 +211,30 @@ TEST(WatchProgramTest, AFileLargerThanTheWatcherTakesStaysInTheFolder) {
             1);
 }
 
+// Nobody may be at the keyboard of a resident watcher: a box of its imports would hold every
+// later import until answered. Each one is written to the log instead, a question answered No.
+TEST(WatchProgramTest, TheImportsBoxesAreLoggedAndNeverShown) {
+  Host host;
+  host.fake.files.Put(In("3bracket.nc"), kBracket);
+  host.fake.files.Put(In("1flange.nc"), kFlange);
+  // The editor never shows 1FLANGE, the batch's first: its check fails, and the batch asks
+  // whether to go on.
+  host.on_open = [&host](const std::string& id) {
+    if (id == "1FLANGE") host.fake.desktop.front_title = "Edigraf - Untitled";
+  };
+  const int status = host.Run({"--once"});
+  EXPECT_NE(status, kWatchOk);
+  EXPECT_TRUE(platform::fake::EventsOf<platform::fake::MessageShown>(host.fake.log).empty());
+  EXPECT_EQ(host.LogLines("Vexa: Binary Processing was stopped at 1FLANGE / Do You Wish to "
+                          "Continue Processing?"),
+            1)
+      << host.Log();
+  // Answered No: the editor run ends there, the index keeps both programs all the same.
+  const std::vector<std::string> opened = host.Opened();
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), "3BRACKET"), 0);
+  EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"1FLANGE", "3BRACKET"}));
+}
+
 TEST(WatchProgramTest, FilesArrivingDuringAnEditorRunWaitForTheNextBatch) {
   Host host;
   host.folders.Drop(In("3BRACKET.NC"), kBracket);
@@ -300,6 +324,10 @@ TEST(WatchProgramTest, WithNothingArrivingTheFolderIsListedOnlyAtEachRescan) {
   // At the start, then every 10 s (the fake watch's own check of the folder is one more).
   EXPECT_GE(lists, 6);
   EXPECT_LE(lists, 8);
+  // Nor does it wake in between: each wait lasts until the next rescan.
+  const auto& waits = host.folders.wait_limits();
+  EXPECT_LE(waits.size(), 8u);
+  for (const auto& limit : waits) EXPECT_GE(limit.count(), 9000) << "a wait cut short";
 }
 
 TEST(WatchProgramTest, AFolderThatGoesAwayIsReportedOnceLookedForLessOftenAndAgainWhenBack) {
