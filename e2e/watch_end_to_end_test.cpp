@@ -1,81 +1,158 @@
-// build/vexa-watch --once on a scratch copy of the sample host: three programs dropped into an
-// import folder (one still being written while the settle time runs) and one file whose name
-// cannot be a program. Without a display, so that no editor runs: the batch imports and reports
-// as a batch without a display does. Self-contained, over testing/sample_host.h and
-// testing/index_names.h only.
+// vexa-watch on each row of testing/system_row.h: the row's vexa-watch on a scratch host laid
+// out as sample/host, with the row's stand-in editor (hidden) as the host's editor on a real
+// (normally virtual) display, watching D:\IMPORT. INDICE.PRG, the import folder and the
+// watcher's log show what happened.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/exit_status.h"
-#include "index/index_record.h"
-#include "testing/index_names.h"
-#include "testing/sample_host.h"
+#include "testing/display.h"
+#include "testing/expected_runs.h"
+#include "testing/file_events.h"
+#include "testing/host_under_test.h"
+#include "testing/x11_windows.h"
 
 namespace vexa {
 namespace {
 
 namespace fs = std::filesystem;
+using std::chrono::minutes;
+using test::HostUnderTest;
 using test::ReadBytes;
-using test::SampleHost;
 
 constexpr const char* kBracketStart = "G150 (BRACKET 7)\r\n";
 constexpr const char* kBracketRest = "G71 X120.5 Y80 Z12\r\nG0 X0\r\n";
-// The longest the whole run may take.
-constexpr std::chrono::seconds kRunLimit{60};
+constexpr const char* kFlange = "G150 (FLANGE)\r\nG70 X4 Y4 Z1\r\n";
+constexpr const char* kSeven = "G150 (SEVEN)\r\nP1\r\n";
 
 void Write(const fs::path& path, std::string_view content, std::ios::openmode mode = {}) {
   std::ofstream(path, std::ios::binary | mode) << content;
 }
 
-bool Holds(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
+class WatchEndToEndTest : public ::testing::TestWithParam<test::SystemRow> {
+ protected:
+  void SetUp() override {
+    VEXA_PLACE_ROW_OR_SKIP(GetParam(), placed_);
+    VEXA_SKIP_WITHOUT_X_DISPLAY();
+    test::ReleaseModifiers();
+    host_ = std::make_unique<HostUnderTest>(*placed_);
+    host_->InstallEditor();
+    host_->SetEditorMode(1);
+    fs::create_directory(folder());
+  }
+  void TearDown() override {
+    if (host_) test::ReleaseModifiers();
+  }
 
-TEST(WatchEndToEndTest, OnceImportsTheSettledFilesAndRefusesAName) {
-  SampleHost sample;
-  const fs::path in = sample.scratch() / "import";
-  fs::create_directory(in);
-  Write(in / "1flange.nc", "G150 (FLANGE)\r\nG70 X4 Y4 Z1\r\n");
-  Write(in / "7.tap", "G150 (SEVEN)\r\nP1\r\n");
-  Write(in / "a|b.nc", "G0\r\n");
-  Write(in / "3bracket.nc", kBracketStart);
+  // The import folder: D:\IMPORT.
+  fs::path folder() const { return host_->drive_d() / "IMPORT"; }
+  // The import folder as the row's vexa-watch is given it on its command line.
+  std::string FolderArgument() const { return host_->windows() ? "D:\\IMPORT" : folder().string(); }
+  fs::path log() const { return host_->host() / "VEXA-WATCH.LOG"; }
+  bool LogHolds(const std::string& text) const {
+    return ReadBytes(log()).find(text) != std::string::npos;
+  }
+  // Waits at most limit for the log to hold text.
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) const {
+    return test::WaitForFiles(
+        host_->host(), [&] { return LogHolds(text); }, limit);
+  }
+  // The files left in the import folder (refused/ aside).
+  std::vector<std::string> Left() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder())) {
+      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // 3BRACKET and 7 added to the sample's index, 1FLANGE's record replaced.
+  void ExpectImported() const {
+    EXPECT_EQ(test::IndexNames(ReadBytes(host_->index())),
+              test::SampleNamesWith({"3BRACKET", "7"}));
+    EXPECT_EQ(host_->Run("vexa-index", {"check"}), 0);
+    EXPECT_EQ(ReadBytes(host_->drive_d() / "CNC" / "SRG" / "1" / "FLANGE"), kFlange);
+    EXPECT_EQ(ReadBytes(host_->drive_d() / "CNC" / "SRG" / "00" / "7"), kSeven);
+  }
+
+  std::optional<test::PlacedRow> placed_;
+  std::unique_ptr<HostUnderTest> host_;
+};
+
+// --once with three programs, one of them still being written when the watcher first sees it,
+// and a name that cannot be a program.
+TEST_P(WatchEndToEndTest, OnceImportsTheSettledFilesAndRefusesAName) {
+  Write(folder() / "1flange.nc", kFlange);
+  Write(folder() / "7.tap", kSeven);
+  Write(folder() / "@list.nc", "G0\r\n");  // '@' first: a list, not a program
+  Write(folder() / "3bracket.nc", kBracketStart);
 
   std::unique_ptr<platform::Process> watch =
-      sample.Start(SampleHost::Built("vexa-watch"), {"--once", "--settle", "2", in.string()},
-                   {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+      host_->Start("vexa-watch", {"--once", "--settle", "2", FolderArgument()});
   ASSERT_TRUE(watch);
-  // The writer finishes the file while the settle time runs.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Write(in / "3bracket.nc", kBracketRest, std::ios::app);
-  Result<platform::WaitOutcome> status = watch->WaitFor(kRunLimit);
-  ASSERT_TRUE(status.ok());
-  ASSERT_TRUE(status->ended()) << "vexa-watch --once did not end";
-  // A refused file and no editor to run: the batch's status for programs left out.
-  EXPECT_EQ(status->exit_code, kExitSomeNotImported);
+  // The writer finishes the file once the watcher looks at the folder, within its settle time.
+  ASSERT_TRUE(WaitForLog("Taking what ", minutes(2))) << ReadBytes(log());
+  Write(folder() / "3bracket.nc", kBracketRest, std::ios::app);
+  const std::optional<int> status = HostUnderTest::WaitWithin(*watch, minutes(4));
+  ASSERT_TRUE(status.has_value()) << "vexa-watch --once did not end";
+  EXPECT_EQ(*status, kExitSomeNotImported) << ReadBytes(log());
 
-  const std::vector<std::string> names = test::IndexNames(ReadBytes(sample.index()));
-  for (const char* id : {"1FLANGE", "3BRACKET", "7"}) EXPECT_TRUE(Holds(names, id)) << id;
-  EXPECT_FALSE(Holds(names, "A|B"));
-  EXPECT_EQ(ReadBytes(sample.prefix() / "drive_d" / "CNC" / "SRG" / "3" / "BRACKET"),
+  ExpectImported();
+  EXPECT_EQ(ReadBytes(host_->drive_d() / "CNC" / "SRG" / "3" / "BRACKET"),
             std::string(kBracketStart) + kBracketRest)
       << "taken only once complete";
-  // The imported files are gone, the refused one is in refused/, and the log tells it all.
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(in)) left.push_back(entry.path().filename());
-  EXPECT_EQ(left, (std::vector<std::string>{"refused"}));
-  EXPECT_EQ(ReadBytes(in / "refused" / "a|b.nc"), "G0\r\n");
-  const std::string log = ReadBytes(sample.host() / "VEXA-WATCH.LOG");
-  EXPECT_NE(log.find("refused a|b.nc (program A|B)"), std::string::npos) << log;
-  EXPECT_NE(log.find("imported 3bracket.nc as program 3BRACKET"), std::string::npos) << log;
+  EXPECT_EQ(Left(), std::vector<std::string>{});
+  EXPECT_EQ(ReadBytes(folder() / "refused" / "@list.nc"), "G0\r\n");
+  EXPECT_TRUE(LogHolds("imported 3bracket.nc as program 3BRACKET: imported and saved"))
+      << ReadBytes(log());
 }
+
+// The resident watcher (folder from WatchFolder) killed once it took the first file, then
+// started again: nothing is lost, and the index is the one a run without the kill gives.
+TEST_P(WatchEndToEndTest, AKillLosesNoFileAndARestartImportsEveryOne) {
+  std::string settings = ReadBytes(host_->ini());
+  settings.replace(settings.find("[VEXA]\r\n"), 8, "[VEXA]\r\nWatchFolder=D:\\IMPORT\r\n");
+  Write(host_->ini(), settings);
+  std::unique_ptr<platform::Process> watch = host_->Start("vexa-watch", {"--settle", "1"});
+  ASSERT_TRUE(watch);
+  ASSERT_TRUE(WaitForLog("Watching ", minutes(2))) << ReadBytes(log());
+  Write(folder() / "3BRACKET.NC", std::string(kBracketStart) + kBracketRest);
+  Write(folder() / "1FLANGE.NC", kFlange);
+  Write(folder() / "7", kSeven);
+  ASSERT_TRUE(WaitForLog("taken ", minutes(2))) << ReadBytes(log());
+  kill(static_cast<pid_t>(watch->Id()), SIGKILL);
+  (void)watch->Wait();
+  // An editor that the killed watcher may have started goes with it, as at a power cut.
+  const std::string editor =
+      host_->windows() ? "Winner90.Edigraf.exe" : (host_->host() / "Edigraf.exe").string();
+  if (auto pkill = host_->StartCommand({"/usr/bin/pkill", "-KILL", "-f", editor})) {
+    (void)HostUnderTest::WaitWithin(*pkill, std::chrono::seconds(10));
+  }
+
+  // Every file is still in the folder or imported.
+  for (const std::string& name : Left()) {
+    EXPECT_TRUE(name == "3BRACKET.NC" || name == "1FLANGE.NC" || name == "7") << name;
+  }
+  const int status =
+      host_->Run("vexa-watch", {"--once", "--settle", "1"}, {}, {}, std::chrono::minutes(4));
+  EXPECT_EQ(status, 0) << ReadBytes(log());
+  ExpectImported();
+  EXPECT_EQ(Left(), std::vector<std::string>{});
+}
+
+std::string RowName(const ::testing::TestParamInfo<test::SystemRow>& row) { return row.param.name; }
+INSTANTIATE_TEST_SUITE_P(Rows, WatchEndToEndTest, ::testing::ValuesIn(test::SystemRows()), RowName);
 
 }  // namespace
 }  // namespace vexa

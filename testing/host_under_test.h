@@ -74,7 +74,7 @@ class HostUnderTest {
     std::error_code ignored;
     fs::remove(prefix_ / "dosdevices" / "d:", ignored);
     fs::create_directory_symlink(scratch_ / "drive_d", prefix_ / "dosdevices" / "d:");
-    for (const char* program : {"vexa", "vexa-index"}) {
+    for (const char* program : {"vexa", "vexa-index", "vexa-watch"}) {
       fs::copy_file(Built(program), host() / (std::string(program) + ".exe"));
     }
   }
