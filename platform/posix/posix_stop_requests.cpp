@@ -58,7 +58,7 @@ sigset_t SetStopAction(void (*handler)(int)) {
 }  // namespace
 
 int StopWakeDescriptor() {
-  static const int read_end = MakeWakePipe();
+  static int read_end = MakeWakePipe();  // made once, by the first caller
   return read_end;
 }
 
