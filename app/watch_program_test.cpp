@@ -175,6 +175,53 @@ TEST(WatchProgramTest, AFileIsTakenOnlyOnceItSettled) {
   }
 }
 
+// Files that land one after the other (a share's copy of many files) make one batch, and a
+// file that is written for long holds the others back one more settle time at most.
+TEST(WatchProgramTest, FilesArrivingTogetherMakeOneBatch) {
+  struct Case {
+    const char* what;
+    long long slow_until_ms;  // 0: no slow file; else 9SLOW.NC grows until then
+    std::vector<std::string> batches;
+  } cases[] = {
+      {"ten files 100 ms apart", 0, {"Batch of 10 program(s)"}},
+      {"and a file written for 20 s", 20000, {"Batch of 10 program(s)", "Batch of 1 program(s)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Host host;
+    // The first before the run: --once then goes on while any file settles.
+    host.folders.Drop(In("1P0.NC"), kFlange);
+    int dropped = 1;
+    std::string slow = kSeven;
+    host.fake.clock.on_sleep = [&](std::chrono::milliseconds) {
+      if (dropped < 10) host.folders.Drop(In("1P" + std::to_string(dropped++) + ".NC"), kFlange);
+      if (host.fake.clock.steady.count() < c.slow_until_ms) {
+        slow += "G1 X1\r\n";
+        host.folders.Drop(In("9SLOW.NC"), slow);
+      }
+    };
+    std::vector<long long> batch_ends;  // when the editor opened the first of the ten
+    host.on_open = [&](const std::string& id) {
+      if (id == "1P0") batch_ends.push_back(host.fake.clock.steady.count());
+    };
+    ASSERT_EQ(host.Run({"--once", "--settle", "2"}), kWatchOk) << host.Log();
+    std::vector<std::string> batches;
+    const std::string log = host.Log();
+    for (std::size_t at = log.find("Batch of "); at != std::string::npos;
+         at = log.find("Batch of ", at + 1)) {
+      batches.push_back(log.substr(at, log.find(" program(s)", at) + 11 - at));
+    }
+    EXPECT_EQ(batches, c.batches);
+    // The ten wait for the last of them (dropped at 0.9 s), and not for the slow file (settled
+    // at 22 s) past one more settle time: the editor opens the first of them a second after its
+    // start.
+    ASSERT_EQ(batch_ends.size(), 1u);
+    EXPECT_GE(batch_ends[0], 900 + 2000);
+    EXPECT_LE(batch_ends[0], 2 * 2000 + 2000);
+    EXPECT_EQ(host.Left(), std::vector<std::string>{});
+  }
+}
+
 TEST(WatchProgramTest, ARefusedNameIsMovedToRefusedAndLoggedAndNeverDeleted) {
   Host host;
   host.fake.files.Put(In("3bracket.nc"), kBracket);

@@ -150,11 +150,24 @@ std::vector<ImportWatcher::Tracked> ImportWatcher::Settled() {
   return settled;
 }
 
+std::chrono::milliseconds ImportWatcher::GroupWaitEnd(const std::vector<Tracked>& settled) const {
+  std::chrono::milliseconds first = settled.front().since;
+  for (const Tracked& tracked : settled) first = std::min(first, tracked.since);
+  return first + 2 * config_.settle;
+}
+
 void ImportWatcher::TakeSettled() {
   if (lock_retry_at_ && Now() < *lock_retry_at_) return;
+  const std::vector<Tracked> settled = Settled();
+  // Files that arrive together make one batch: while others are still arriving, the settled
+  // ones wait for them, one more settle time at most (a file written for long holds back no
+  // other).
+  if (settled.empty() || (settled.size() < tracked_.size() && Now() < GroupWaitEnd(settled))) {
+    return;
+  }
   std::vector<std::pair<Tracked, std::string>> batch;
   std::set<std::string> programs;
-  for (const Tracked& tracked : Settled()) {
+  for (const Tracked& tracked : settled) {
     WatchedName watched = ProgramOfFile(tracked.entry.name, config_.extensions, services_.to_ansi);
     if (watched.refused) {
       Refuse(tracked.entry, watched.program_id, *watched.refused);
@@ -290,8 +303,11 @@ bool ImportWatcher::WaitForChanges() {
     // Settled files wait for the lock: the next look is at its next try.
     deadline = std::min(deadline, *lock_retry_at_);
   } else {
+    // The next file to settle, or for settled files waiting for the others, the end of that
+    // wait.
     for (const auto& [name, tracked] : tracked_) {
-      deadline = std::min(deadline, tracked.since + config_.settle);
+      const std::chrono::milliseconds settles = tracked.since + config_.settle;
+      deadline = std::min(deadline, settles > now ? settles : tracked.since + 2 * config_.settle);
     }
   }
   const std::chrono::milliseconds limit = std::max(deadline - now, std::chrono::milliseconds(0));

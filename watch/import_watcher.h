@@ -121,7 +121,10 @@ class ImportWatcher {
   void Track(std::vector<platform::FolderEntry> entries);
   // The tracked files that are complete now, in name order.
   std::vector<Tracked> Settled();
-  // Refuses or takes the settled files; the files taken go to the import as one batch.
+  // When the settled files stop waiting for the others still arriving.
+  std::chrono::milliseconds GroupWaitEnd(const std::vector<Tracked>& settled) const;
+  // Refuses or takes the settled files, once no other file is still arriving (or they waited
+  // long enough); the files taken go to the import as one batch.
   void TakeSettled();
   void Refuse(const platform::FolderEntry& entry, const std::string& program_id,
               const Error& reason);
