@@ -390,46 +390,55 @@ TEST(WatchProgramTest, ARequestToStopEndsAsABatchEnds) {
   EXPECT_EQ(host.Editors(), 1);
 }
 
-// Paused from the icon, the watch takes nothing (no lock, the file stays); resumed, it takes
-// the file at once rather than at its next rescan.
+// Paused from the icon, the watch takes nothing (no lock, the file stays), whether paused from
+// the start or in the wait that ends as the file settles (2 s); resumed, it takes the file at
+// once rather than at its next rescan.
 TEST(WatchProgramTest, APausedWatchTakesNothingAndTakesTheFolderAtOnceWhenResumed) {
-  Host host;
-  host.AddTray(true);
-  host.fake.files.Put(In("3bracket.nc"), kBracket);
   constexpr std::chrono::seconds kResumeAt{30};
-  std::optional<std::chrono::milliseconds> resumed_at;
-  std::optional<std::chrono::milliseconds> opened_at;
-  std::vector<std::string> left_when_resumed;
-  bool locked_while_paused = false;
-  host.fake.clock.on_sleep = [&](std::chrono::milliseconds) {
-    if (!resumed_at && (host.fake.instance.acquired || host.fake.instance.releases > 0)) {
-      locked_while_paused = true;
-    }
-    if (!resumed_at && host.fake.clock.steady >= kResumeAt) {
-      left_when_resumed = host.Left();
-      resumed_at = host.fake.clock.steady;
-      host.tray_state->SetPaused(false);
-    }
-    // Stopped once the batch ended.
-    if ((opened_at && !host.fake.instance.acquired) || host.fake.clock.steady >= kLongestRun) {
-      host.fake.stop.requested = true;
-    }
-  };
-  host.on_open = [&](const std::string&) { opened_at = host.fake.clock.steady; };
-  ASSERT_EQ(host.Run({}), kWatchOk) << host.Log();
+  const std::chrono::milliseconds pause_times[] = {std::chrono::milliseconds(0),
+                                                   std::chrono::milliseconds(2000)};
+  for (std::chrono::milliseconds pause_at : pause_times) {
+    SCOPED_TRACE("paused at " + std::to_string(pause_at.count()) + " ms");
+    Host host;
+    host.AddTray(pause_at.count() == 0);
+    host.fake.files.Put(In("3bracket.nc"), kBracket);
+    std::optional<std::chrono::milliseconds> resumed_at;
+    std::optional<std::chrono::milliseconds> opened_at;
+    std::vector<std::string> left_when_resumed;
+    bool locked_while_paused = false;
+    host.fake.clock.on_sleep = [&](std::chrono::milliseconds) {
+      const std::chrono::milliseconds now = host.fake.clock.steady;
+      if (!resumed_at && (host.fake.instance.acquired || host.fake.instance.releases > 0)) {
+        locked_while_paused = true;
+      }
+      if (!resumed_at && now >= pause_at) host.tray_state->SetPaused(true);
+      if (!resumed_at && now >= kResumeAt) {
+        left_when_resumed = host.Left();
+        resumed_at = now;
+        host.tray_state->SetPaused(false);
+      }
+      // Stopped once the batch ended.
+      if ((opened_at && !host.fake.instance.acquired) || now >= kLongestRun) {
+        host.fake.stop.requested = true;
+      }
+    };
+    host.on_open = [&](const std::string&) { opened_at = host.fake.clock.steady; };
+    ASSERT_EQ(host.Run({}), kWatchOk) << host.Log();
 
-  EXPECT_FALSE(locked_while_paused);
-  EXPECT_EQ(left_when_resumed, (std::vector<std::string>{"3BRACKET.NC"}));
-  ASSERT_TRUE(resumed_at && opened_at);
-  // At once: the file settled while paused is not made to settle again (2 s), nor left for the
-  // next rescan (60 s); the second is the editor's start.
-  EXPECT_LT(*opened_at - *resumed_at, std::chrono::milliseconds(2000));
-  EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"3BRACKET"}));
-  EXPECT_EQ(host.LogLines("Paused: files stay in D:\\IMPORT until resumed"), 1);
-  EXPECT_EQ(host.LogLines("Resumed"), 1);
-  // The icon's tooltip names the last import, at the fake clock's noon.
-  EXPECT_EQ(host.tooltips,
-            (std::vector<std::string>{"Vexa: D:\\IMPORT - last: 3BRACKET imported 12:00"}));
+    EXPECT_FALSE(locked_while_paused);
+    EXPECT_EQ(left_when_resumed, (std::vector<std::string>{"3BRACKET.NC"}));
+    ASSERT_TRUE(resumed_at && opened_at);
+    // At once: the file settled while paused is not made to settle again (2 s), nor left for
+    // the next rescan (60 s); the second is the editor's start.
+    EXPECT_GE(*opened_at, *resumed_at);
+    EXPECT_LT(*opened_at - *resumed_at, std::chrono::milliseconds(2000));
+    EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"3BRACKET"}));
+    EXPECT_EQ(host.LogLines("Paused: files stay in D:\\IMPORT until resumed"), 1);
+    EXPECT_EQ(host.LogLines("Resumed"), 1);
+    // The icon's tooltip names the last import, at the fake clock's noon.
+    EXPECT_EQ(host.tooltips,
+              (std::vector<std::string>{"Vexa: D:\\IMPORT - last: 3BRACKET imported 12:00"}));
+  }
 }
 
 // A file refused and a program that failed each show a balloon; imports only change the tooltip.
