@@ -13,8 +13,8 @@ std::atomic<bool> requested{false};
 
 void* ProcessStopEvent() {
   // Made once, by whichever thread asks first (the console handler runs on a thread of its own).
-  static const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  return event;
+  static const HANDLE kEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  return kEvent;
 }
 
 void RequestProcessStop() {

@@ -165,14 +165,14 @@ LRESULT CALLBACK TrayProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 }
 
 bool RegisterTrayClass() {
-  static const bool registered = [] {
+  static const bool kRegistered = [] {
     WNDCLASSA window_class{};
     window_class.lpfnWndProc = TrayProc;
     window_class.hInstance = GetModuleHandleA(nullptr);
     window_class.lpszClassName = kClassName;
     return RegisterClassA(&window_class) != 0;
   }();
-  return registered;
+  return kRegistered;
 }
 
 HICON ProgramIcon() {
