@@ -391,17 +391,26 @@ TEST(WatchProgramTest, ARequestToStopEndsAsABatchEnds) {
 }
 
 // Paused from the icon, the watch takes nothing (no lock, the file stays), whether paused from
-// the start or in the wait that ends as the file settles (2 s); resumed, it takes the file at
-// once rather than at its next rescan.
+// the start or in the wait that ends as the file settles (2 s); resumed, it looks at the folder
+// at once rather than at its next rescan (60 s), also for a file that came in silence while
+// paused (a share that sends no notifications): that one then settles.
 TEST(WatchProgramTest, APausedWatchTakesNothingAndTakesTheFolderAtOnceWhenResumed) {
   constexpr std::chrono::seconds kResumeAt{30};
-  const std::chrono::milliseconds pause_times[] = {std::chrono::milliseconds(0),
-                                                   std::chrono::milliseconds(2000)};
-  for (std::chrono::milliseconds pause_at : pause_times) {
-    SCOPED_TRACE("paused at " + std::to_string(pause_at.count()) + " ms");
+  using std::chrono::milliseconds;
+  struct Case {
+    milliseconds pause_at;
+    std::optional<milliseconds> put_at;  // none: before the start
+    milliseconds most_after_resume;      // the editor's start takes a second
+  } cases[] = {{milliseconds(0), std::nullopt, milliseconds(2000)},
+               {milliseconds(2000), std::nullopt, milliseconds(2000)},
+               {milliseconds(0), milliseconds(10000), milliseconds(4000)}};
+  for (const Case& c : cases) {
+    const milliseconds pause_at = c.pause_at;
+    SCOPED_TRACE("paused at " + std::to_string(pause_at.count()) + " ms, put at " +
+                 std::to_string(c.put_at.value_or(milliseconds(0)).count()) + " ms");
     Host host;
     host.AddTray(pause_at.count() == 0);
-    host.fake.files.Put(In("3bracket.nc"), kBracket);
+    if (!c.put_at) host.fake.files.Put(In("3bracket.nc"), kBracket);
     std::optional<std::chrono::milliseconds> resumed_at;
     std::optional<std::chrono::milliseconds> opened_at;
     std::vector<std::string> left_when_resumed;
@@ -412,6 +421,9 @@ TEST(WatchProgramTest, APausedWatchTakesNothingAndTakesTheFolderAtOnceWhenResume
         locked_while_paused = true;
       }
       if (!resumed_at && now >= pause_at) host.tray_state->SetPaused(true);
+      if (c.put_at && now >= *c.put_at && !host.fake.files.Get(In("3bracket.nc")) && !opened_at) {
+        host.fake.files.Put(In("3bracket.nc"), kBracket);
+      }
       if (!resumed_at && now >= kResumeAt) {
         left_when_resumed = host.Left();
         resumed_at = now;
@@ -428,10 +440,8 @@ TEST(WatchProgramTest, APausedWatchTakesNothingAndTakesTheFolderAtOnceWhenResume
     EXPECT_FALSE(locked_while_paused);
     EXPECT_EQ(left_when_resumed, (std::vector<std::string>{"3BRACKET.NC"}));
     ASSERT_TRUE(resumed_at && opened_at);
-    // At once: the file settled while paused is not made to settle again (2 s), nor left for
-    // the next rescan (60 s); the second is the editor's start.
     EXPECT_GE(*opened_at, *resumed_at);
-    EXPECT_LT(*opened_at - *resumed_at, std::chrono::milliseconds(2000));
+    EXPECT_LT(*opened_at - *resumed_at, c.most_after_resume);
     EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"3BRACKET"}));
     EXPECT_EQ(host.LogLines("Paused: files stay in D:\\IMPORT until resumed"), 1);
     EXPECT_EQ(host.LogLines("Resumed"), 1);
