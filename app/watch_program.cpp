@@ -1,6 +1,7 @@
 #include "app/watch_program.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <tuple>
@@ -118,6 +119,58 @@ platform::Platform WithMessages(const platform::Platform& p, platform::MessageBo
           p.desktop, p.volume, p.display, p.stop,     p.native_files, p.errors};
 }
 
+// "10:42", the time of day to the minute.
+std::string HourMinute(platform::Clock& clock) {
+  const auto minutes = static_cast<int>(clock.SecondsSinceMidnight() / 60);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", (minutes / 60) % 24, minutes % 60);
+  return text;
+}
+
+// The watcher's control through the notification-area icon: the icon's pause, its tooltip
+// told of each import, a balloon for a program that failed or a file refused.
+class TrayControl : public WatchControl {
+ public:
+  TrayControl(WatchTrayState& state, WatchTray& tray, platform::Clock& clock)
+      : state_(state), tray_(tray), clock_(clock) {}
+
+  bool Paused() override { return state_.Paused(); }
+  void Told(const WatchOutcome& outcome) override {
+    if (outcome.kind == WatchOutcomeKind::kImported) {
+      state_.SetLast(outcome.program_id + " imported " + HourMinute(clock_));
+      tray_.Changed();
+      return;
+    }
+    tray_.Balloon(outcome.kind == WatchOutcomeKind::kFailed ? "Vexa: a program was not imported"
+                                                            : "Vexa: a file was refused",
+                  outcome.file_name + " (program " + outcome.program_id + "): " + outcome.reason);
+  }
+
+ private:
+  WatchTrayState& state_;
+  WatchTray& tray_;
+  platform::Clock& clock_;
+};
+
+// The icon of a watch that runs until stopped, and the control it gives the watcher.
+struct TrayWiring {
+  std::unique_ptr<WatchTrayState> state;
+  std::unique_ptr<WatchTray> tray;
+  std::unique_ptr<TrayControl> control;
+};
+TrayWiring StartTray(WatchSystem& system, const WatchOptions& options, const std::string& folder,
+                     const std::string& log_path) {
+  TrayWiring wiring;
+  if (options.once || !system.start_tray) return wiring;
+  wiring.state = std::make_unique<WatchTrayState>(folder);
+  wiring.tray = system.start_tray(*wiring.state, {folder, log_path});
+  if (wiring.tray) {
+    wiring.control =
+        std::make_unique<TrayControl>(*wiring.state, *wiring.tray, system.services.clock);
+  }
+  return wiring;
+}
+
 int Watch(WatchSystem& system, const WatchOptions& options) {
   const platform::Platform& services = system.services;
   const std::string host_dir = MakeHostDir(services.app.ExecutableDir());
@@ -144,8 +197,9 @@ int Watch(WatchSystem& system, const WatchOptions& options) {
       ParseWatchExtensions(ctx.Settings().ReadHostSetting("VEXA", "WatchExtensions")),
       options.once};
   WatchBatchImporter importer(ctx);
+  const TrayWiring tray = StartTray(system, options, choice->folder, log.path());
   ImportWatcher watcher({*choice->files, *choice->watcher, services.files, services.clock,
-                         services.stop, log, to_ansi},
+                         services.stop, log, to_ansi, tray.control.get()},
                         config, importer);
   log.Write((options.once ? "Taking what " : "Watching ") + choice->folder + " holds (settle " +
             std::to_string(options.settle.count()) + " ms, rescan " +

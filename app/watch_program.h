@@ -8,7 +8,9 @@
 // a host (Windows) path.
 
 #include <chrono>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +18,7 @@
 #include "base/result.h"
 #include "platform/folder_watch.h"
 #include "platform/platform.h"
+#include "ui/watch_tray.h"
 
 namespace vexa {
 
@@ -40,11 +43,17 @@ struct WatchOptions {
 // The options of a command line; kInvalid with the reason for a bad one.
 Result<WatchOptions> ParseWatchOptions(std::span<const std::string> args);
 
+// Shows the notification-area icon of a watch (StartWatchTray); nullptr for none.
+using WatchTrayStarter =
+    std::function<std::unique_ptr<WatchTray>(WatchTrayState&, const WatchTrayPlaces&)>;
+
 // The services a run uses: those of every run of the program, and the folder watches.
 struct WatchSystem {
   platform::Platform services;
   platform::FolderWatcher& host_folders;    // folders named as the host names them
   platform::FolderWatcher& native_folders;  // folders named by this machine's paths
+  // The icon of a watch that runs until stopped (not with --once); none when empty.
+  WatchTrayStarter start_tray;
 };
 
 // The whole program on the given services and command-line arguments: --help and --version

@@ -50,6 +50,23 @@ std::string In(std::string_view name) { return std::string(kFolder) + "\\" + std
 // that the test fails instead of hanging.
 constexpr std::chrono::minutes kLongestRun{10};
 
+// The notification-area icon as the watcher's side sees it: it keeps what it was told.
+class RecordingTray : public WatchTray {
+ public:
+  RecordingTray(WatchTrayState& state, std::vector<std::string>& tooltips,
+                std::vector<std::string>& balloons)
+      : state_(state), tooltips_(tooltips), balloons_(balloons) {}
+  void Changed() override { tooltips_.push_back(state_.Tooltip()); }
+  void Balloon(const std::string& title, const std::string& text) override {
+    balloons_.push_back(title + ": " + text);
+  }
+
+ private:
+  WatchTrayState& state_;
+  std::vector<std::string>& tooltips_;
+  std::vector<std::string>& balloons_;
+};
+
 // A host with an empty index and an import folder, its editor showing "Program <id>" after the
 // open keys of every id.
 struct Host {
@@ -57,6 +74,8 @@ struct Host {
   platform::fake::FakeFolderWatcher folders{fake.files, fake.clock, &fake.stop};
   platform::fake::FakeFolderWatcher native_folders{fake.native_files, fake.clock, &fake.stop};
   std::ostringstream out;
+  // The notification-area icon's starter given to the run (none unless a test sets one).
+  WatchTrayStarter start_tray;
   // Called with each program's id as the editor opens it.
   std::function<void(const std::string&)> on_open;
 
@@ -75,7 +94,7 @@ struct Host {
   }
   int Run(std::vector<std::string> args) { return Run(std::move(args), fake.files); }
   int Run(std::vector<std::string> args, platform::FileSystem& files) {
-    return RunWatchProgram({fake.View(files), folders, native_folders}, args, out);
+    return RunWatchProgram({fake.View(files), folders, native_folders, start_tray}, args, out);
   }
   std::string Index() const { return fake.files.Get(kIndex).value_or("<missing>"); }
   std::string Log() const { return fake.files.Get(kLog).value_or(""); }
@@ -106,6 +125,21 @@ struct Host {
     for (const auto& entry : *listed) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
+  }
+  // Gives the run an icon that keeps what it is told, paused from the start if asked.
+  WatchTrayState* tray_state = nullptr;
+  std::vector<std::string> tooltips;  // the tooltip at each change
+  std::vector<std::string> balloons;
+  int trays_started = 0;
+  void AddTray(bool paused) {
+    start_tray = [this, paused](WatchTrayState& state, const WatchTrayPlaces& places) {
+      EXPECT_EQ(places.folder, kFolder);
+      EXPECT_EQ(places.log, kLog);
+      ++trays_started;
+      tray_state = &state;
+      state.SetPaused(paused);
+      return std::make_unique<RecordingTray>(state, tooltips, balloons);
+    };
   }
   // Ends the watch at the first sleep once until() holds.
   void StopWhen(const std::function<bool()>& until) {
@@ -429,6 +463,105 @@ TEST(WatchProgramTest, ARequestToStopEndsAsABatchEnds) {
   EXPECT_NE(host.fake.files.Get(kIni)->find("PincoPalla=RULER;GRID"), std::string::npos);
   EXPECT_EQ(host.Left(), (std::vector<std::string>{"7.NC"}));
   EXPECT_EQ(host.Editors(), 1);
+}
+
+// Paused from the icon, the watch takes nothing (no lock, the file stays), whether paused from
+// the start or in the wait that ends as the file settles (2 s); resumed, it looks at the folder
+// at once rather than at its next rescan (60 s), also for a file that came in silence while
+// paused (a share that sends no notifications): that one then settles.
+TEST(WatchProgramTest, APausedWatchTakesNothingAndTakesTheFolderAtOnceWhenResumed) {
+  constexpr std::chrono::seconds kResumeAt{30};
+  using std::chrono::milliseconds;
+  struct Case {
+    milliseconds pause_at;
+    std::optional<milliseconds> put_at;  // none: before the start
+    milliseconds most_after_resume;      // the editor's start takes a second
+  } cases[] = {{milliseconds(0), std::nullopt, milliseconds(2000)},
+               {milliseconds(2000), std::nullopt, milliseconds(2000)},
+               {milliseconds(0), milliseconds(10000), milliseconds(4000)}};
+  for (const Case& c : cases) {
+    const milliseconds pause_at = c.pause_at;
+    SCOPED_TRACE("paused at " + std::to_string(pause_at.count()) + " ms, put at " +
+                 std::to_string(c.put_at.value_or(milliseconds(0)).count()) + " ms");
+    Host host;
+    host.AddTray(pause_at.count() == 0);
+    if (!c.put_at) host.fake.files.Put(In("3bracket.nc"), kBracket);
+    std::optional<std::chrono::milliseconds> resumed_at;
+    std::optional<std::chrono::milliseconds> opened_at;
+    std::vector<std::string> left_when_resumed;
+    bool locked_while_paused = false;
+    host.fake.clock.on_sleep = [&](std::chrono::milliseconds) {
+      const std::chrono::milliseconds now = host.fake.clock.steady;
+      if (!resumed_at && (host.fake.instance.acquired || host.fake.instance.releases > 0)) {
+        locked_while_paused = true;
+      }
+      if (!resumed_at && now >= pause_at) host.tray_state->SetPaused(true);
+      if (c.put_at && now >= *c.put_at && !host.fake.files.Get(In("3bracket.nc")) && !opened_at) {
+        host.fake.files.Put(In("3bracket.nc"), kBracket);
+      }
+      if (!resumed_at && now >= kResumeAt) {
+        left_when_resumed = host.Left();
+        resumed_at = now;
+        host.tray_state->SetPaused(false);
+      }
+      // Stopped once the batch ended.
+      if ((opened_at && !host.fake.instance.acquired) || now >= kLongestRun) {
+        host.fake.stop.requested = true;
+      }
+    };
+    host.on_open = [&](const std::string&) { opened_at = host.fake.clock.steady; };
+    ASSERT_EQ(host.Run({}), kWatchOk) << host.Log();
+
+    EXPECT_FALSE(locked_while_paused);
+    EXPECT_EQ(left_when_resumed, (std::vector<std::string>{"3BRACKET.NC"}));
+    ASSERT_TRUE(resumed_at && opened_at);
+    EXPECT_GE(*opened_at, *resumed_at);
+    EXPECT_LT(*opened_at - *resumed_at, c.most_after_resume);
+    EXPECT_EQ(test::IndexNames(host.Index()), (std::vector<std::string>{"3BRACKET"}));
+    EXPECT_EQ(host.LogLines("Paused: files stay in D:\\IMPORT until resumed"), 1);
+    EXPECT_EQ(host.LogLines("Resumed"), 1);
+    // The icon's tooltip names the last import, at the fake clock's noon.
+    EXPECT_EQ(host.tooltips,
+              (std::vector<std::string>{"Vexa: D:\\IMPORT - last: 3BRACKET imported 12:00"}));
+  }
+}
+
+// A file refused and a program that failed each show a balloon; imports only change the tooltip.
+TEST(WatchProgramTest, TheIconTellsOfRefusedAndFailedFilesByBalloons) {
+  Host host;
+  host.AddTray(false);
+  host.fake.files.Put(In("3bracket.nc"), kBracket);
+  host.fake.files.Put(In("a|b.nc"), "G0\r\n");
+  host.fake.files.Put(In("9big.nc"), std::string(kMaxWatchedFileBytes + 1, 'G'));
+  host.StopWhen([&host] { return host.balloons.size() >= 2 && !host.tooltips.empty(); });
+  host.Run({});
+
+  std::sort(host.balloons.begin(), host.balloons.end());
+  EXPECT_EQ(host.balloons,
+            (std::vector<std::string>{
+                "Vexa: a file was refused: A|B.NC (program A|B): a file name cannot hold the "
+                "character \"|\"",
+                "Vexa: a program was not imported: 9BIG.NC (program 9BIG): it cannot be read: it "
+                "is larger than " +
+                    std::to_string(kMaxWatchedFileBytes) + " bytes"}));
+  EXPECT_EQ(host.tooltips,
+            (std::vector<std::string>{"Vexa: D:\\IMPORT - last: 3BRACKET imported 12:00"}));
+}
+
+// The icon belongs to a watch that runs until stopped: --once shows none.
+TEST(WatchProgramTest, OnlyAWatchThatRunsUntilStoppedShowsTheIcon) {
+  struct Case {
+    std::vector<std::string> args;
+    int trays;
+  } cases[] = {{{"--once"}, 0}, {{}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "until stopped" : c.args[0]);
+    Host host;
+    host.AddTray(false);
+    host.StopWhen([] { return true; });
+    host.Run(c.args);
+    EXPECT_EQ(host.trays_started, c.trays);
+  }
 }
 
 TEST(WatchProgramTest, TheCommandLineAndTheFolderSettingDecideTheRun) {

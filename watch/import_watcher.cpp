@@ -12,6 +12,8 @@ namespace {
 constexpr std::chrono::milliseconds kStopCheck{500};
 // The most names tried in refused\ for one refused file before it stays where it is.
 constexpr int kMostRefusedNames = 1000;
+// How often a paused watch asks whether it was resumed.
+constexpr std::chrono::milliseconds kPauseCheck{500};
 
 // The folder part of a host path ("D:\CNC\SRG\3" of "D:\CNC\SRG\3\BRACKET"); empty for none.
 std::string FolderOf(std::string_view path) {
@@ -83,9 +85,9 @@ WatchEnd ImportWatcher::Run() {
     }
     // Only what a listing just found is taken (a wait cut short by a request to stop looks at
     // nothing).
-    if (look) TakeSettled();
+    if (look && !Paused()) TakeSettled();
     if (services_.stop.Requested() || (config_.once && OnceDone())) break;
-    look = WaitForChanges();
+    look = Paused() ? WaitWhilePaused() : WaitForChanges();
   }
   end_.stopped = services_.stop.Requested();
   return end_;
@@ -194,6 +196,7 @@ void ImportWatcher::Refuse(const platform::FolderEntry& entry, const std::string
     target = entry.name + "." + std::to_string(n);
     moved = services_.folder_files.RenameFile(PathOf(entry.name), PathOf(refused + target));
   }
+  Tell(WatchOutcomeKind::kRefused, entry.name, program_id, reason.reason);
   if (moved.ok()) {
     services_.log.Write(said + "; moved to " + PathOf(refused + target));
     return;
@@ -208,6 +211,7 @@ void ImportWatcher::Fail(const platform::FolderEntry& entry, const std::string& 
   ++end_.failed;
   tracked_.erase(entry.name);
   passed_[entry.name] = entry;
+  Tell(WatchOutcomeKind::kFailed, entry.name, program_id, reason);
   services_.log.Write("failed " + entry.name + " (program " + program_id + "): " + reason +
                       "; it stays in the folder until it changes");
 }
@@ -285,6 +289,7 @@ void ImportWatcher::Finish(std::span<const TakenProgram> taken, const BatchResul
     }
     services_.log.Write("imported " + program.file_name + " as program " + program.program_id +
                         ": " + imported.outcome);
+    Tell(WatchOutcomeKind::kImported, program.file_name, program.program_id, imported.outcome);
     tracked_.erase(tracked);
     auto found = current.find(program.file_name);
     if (found == current.end() || !(found->second == entry)) continue;
@@ -331,6 +336,26 @@ void ImportWatcher::Pause(std::chrono::milliseconds duration) {
        now = Now()) {
     services_.clock.Sleep(std::min(until - now, kStopCheck));
   }
+}
+
+bool ImportWatcher::Paused() {
+  const bool paused = services_.control != nullptr && services_.control->Paused();
+  if (paused != paused_) {
+    paused_ = paused;
+    services_.log.Write(paused ? "Paused: files stay in " + config_.folder + " until resumed"
+                               : "Resumed");
+  }
+  return paused;
+}
+
+bool ImportWatcher::WaitWhilePaused() {
+  Pause(kPauseCheck);
+  return !Paused();
+}
+
+void ImportWatcher::Tell(WatchOutcomeKind kind, const std::string& file_name,
+                         const std::string& program_id, const std::string& reason) {
+  if (services_.control != nullptr) services_.control->Told({kind, file_name, program_id, reason});
 }
 
 bool ImportWatcher::OnceDone() const { return tracked_.empty(); }

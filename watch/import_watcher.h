@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/folder_watch.h"
 #include "platform/stop_requests.h"
+#include "watch/watch_control.h"
 #include "watch/watch_log.h"
 #include "watch/watched_name.h"
 
@@ -87,6 +88,7 @@ struct WatchServices {
   platform::StopRequests& stop;
   WatchLog& log;
   NameToAnsi to_ansi;
+  WatchControl* control = nullptr;  // an operator's pause and view; none: never paused
 };
 
 // How a run of the watcher ended.
@@ -142,6 +144,12 @@ class ImportWatcher {
   bool WaitForChanges();
   // Sleeps for duration, or less when a request to stop comes.
   void Pause(std::chrono::milliseconds duration);
+  // Whether the operator paused the watch (logged when that changes).
+  bool Paused();
+  // Waits a moment while paused; whether the watch was resumed (the folder is looked at now).
+  bool WaitWhilePaused();
+  void Tell(WatchOutcomeKind kind, const std::string& file_name, const std::string& program_id,
+            const std::string& reason);
   // Whether once has nothing left to do.
   bool OnceDone() const;
 
@@ -156,6 +164,7 @@ class ImportWatcher {
   std::optional<std::chrono::milliseconds> lock_retry_at_;
   bool told_lock_wait_ = false;
   bool folder_gone_ = false;
+  bool paused_ = false;
   std::chrono::milliseconds folder_retry_{kFirstFolderRetry};
   WatchEnd end_;
 };

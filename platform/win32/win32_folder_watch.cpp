@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/win32_errors.h"
+#include "platform/win32/win32_stop_event.h"
 
 namespace vexa::platform::win32 {
 namespace {
@@ -52,8 +53,12 @@ class Win32FolderWatch : public FolderWatch {
       if (Status issued = Issue(); !issued.ok()) return Ended();
     }
     const DWORD timeout = static_cast<DWORD>(std::clamp<long long>(limit.count(), 0, 0x7FFFFFFE));
-    const DWORD waited = WaitForSingleObject(event_, timeout);
-    if (waited == WAIT_TIMEOUT) return std::vector<FolderChange>();
+    // A request to stop ends the wait at once, with no changes; changes that came too are told
+    // first (the lower index wins).
+    const HANDLE events[] = {event_, static_cast<HANDLE>(ProcessStopEvent())};
+    const DWORD count = events[1] != nullptr ? 2 : 1;
+    const DWORD waited = WaitForMultipleObjects(count, events, FALSE, timeout);
+    if (waited == WAIT_TIMEOUT || waited == WAIT_OBJECT_0 + 1) return std::vector<FolderChange>();
     if (waited != WAIT_OBJECT_0) return LastError();
     pending_ = false;
     DWORD bytes = 0;

@@ -4,17 +4,18 @@
 
 #include <atomic>
 
+#include "platform/win32/win32_stop_event.h"
+
 namespace vexa::platform::win32 {
 namespace {
 
-std::atomic<bool> requested{false};
 std::atomic<bool> watching{false};
 
 // How long a closing console, a log-off or a shutdown waits for the run to end by itself.
 constexpr DWORD kEndingGraceMs = 5000;
 
 BOOL WINAPI OnControl(DWORD event) {
-  requested = true;
+  RequestProcessStop();
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     Sleep(kEndingGraceMs);
   }
@@ -25,6 +26,8 @@ BOOL WINAPI OnControl(DWORD event) {
 
 void Win32StopRequests::Watch() {
   if (watching.exchange(true)) return;
+  // Made now rather than by the handler, on whose thread a failure would go unseen.
+  (void)ProcessStopEvent();
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
@@ -33,6 +36,6 @@ void Win32StopRequests::Release() {
   SetConsoleCtrlHandler(OnControl, FALSE);
 }
 
-bool Win32StopRequests::Requested() { return requested; }
+bool Win32StopRequests::Requested() { return ProcessStopRequested(); }
 
 }  // namespace vexa::platform::win32

@@ -1,6 +1,7 @@
 #pragma once
 // Requests to stop on Windows: Ctrl+C, Ctrl+Break, the console's closing, the user's logging off
-// and the system's shutting down, kept by a console control handler that only sets a flag.
+// and the system's shutting down, kept by a console control handler that only sets a flag and the
+// process's stop event (win32_stop_event.h); the notification-area icon's Quit sets the same.
 
 #include "platform/stop_requests.h"
 
