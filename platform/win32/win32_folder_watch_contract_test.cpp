@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/folder_watch_contract.h"
 #include "platform/win32/win32_folder_watch.h"
+#include "platform/win32/win32_stop_event.h"
 #include "testing/win32_scratch_folder.h"
 
 namespace vexa::platform::test {
@@ -19,6 +21,14 @@ constexpr std::size_t kSmallBuffer = 512;
 
 class Win32FolderWatchUnderTest : public FolderWatchUnderTest {
  public:
+  Win32FolderWatchUnderTest() = default;
+  // A stop this test requested is taken back: the next tests run in the same process.
+  ~Win32FolderWatchUnderTest() override {
+    if (woken_) win32::ClearProcessStopForTests();
+  }
+  Win32FolderWatchUnderTest(const Win32FolderWatchUnderTest&) = delete;
+  Win32FolderWatchUnderTest& operator=(const Win32FolderWatchUnderTest&) = delete;
+
   FolderWatcher& watcher() override { return *watcher_; }
   std::string Path(std::string_view relative) override { return scratch_.Inside(relative); }
   void MakeFolder(std::string_view relative) override {
@@ -40,8 +50,15 @@ class Win32FolderWatchUnderTest : public FolderWatchUnderTest {
       WriteFile(std::string(relative) + "/FLOODED-FILE-" + std::to_string(i), "x");
     }
   }
+  // The wake of the Windows watches is the process's stop event.
+  bool Wake() override {
+    woken_ = true;
+    win32::RequestProcessStop();
+    return true;
+  }
 
  private:
+  std::atomic<bool> woken_{false};
   vexa::test::ScratchFolder scratch_;
   std::unique_ptr<FolderWatcher> watcher_ = win32::MakeWin32FolderWatcher(kSmallBuffer);
 };
