@@ -1,16 +1,20 @@
 // The release installers of scripts/package (dist/vexa-VERSION-windows-ARCH.msi) under the
 // msiexec of each Windows row's prefix (testing/system_row.h: the installers a row takes), each
 // into a scratch host installation: a silent install, the programs, the Start-menu shortcut and
-// the entry in Programs and Features there, the row's own vexa.exe -INIT3 run from the host
-// folder, a silent uninstall; the host's own files byte for byte through it all. Then, on a row
-// that takes two installers, a newer version replaces the older one of the other architecture,
-// and the older one does not install over it.
+// the entry in Programs and Features there, the row's own vexa.exe -INIT3 and
+// vexa-watch.exe --version run from the host folder, a silent uninstall; the host's own files
+// byte for byte through it all. The start at logon: the watcher's shortcut in the Startup folder
+// only with STARTATLOGON=1, its arguments the WATCHFOLDER given, removed by the uninstall. Then,
+// on a row that takes two installers, a newer version replaces the older one of the other
+// architecture, and the older one does not install over it.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +47,59 @@ std::string NextVersion(const std::string& version) {
   return version.substr(0, last + 1) + std::to_string(std::stoi(version.substr(last + 1)) + 1);
 }
 
+// The programs that the installer puts into the host folder.
+constexpr std::array<const char*, 3> kInstalledPrograms = {"vexa.exe", "vexa-index.exe",
+                                                           "vexa-watch.exe"};
+
+// The command-line arguments that a shell link (.lnk, as Windows and Wine write it) holds, its
+// UTF-16 narrowed to ASCII ('?' for any other character): empty when it holds none, nullopt
+// when the bytes are no shell link. The link: a header of 0x4C bytes with the flags at 0x14,
+// then the target's item list (when flag 0x1; its size in 2 bytes), the target's location (when
+// 0x2; its size in 4 bytes, itself included), then the strings that the flags 0x4 (name), 0x8
+// (relative path), 0x10 (working folder) and 0x20 (arguments) announce, in that order, each a
+// count of characters in 2 bytes and the characters, of 2 bytes each when flag 0x80.
+std::optional<std::string> LinkArguments(const std::string& link) {
+  constexpr std::size_t kHeaderSize = 0x4C;
+  const auto read = [&link](std::size_t at, std::size_t bytes) -> std::optional<std::uint32_t> {
+    if (at + bytes > link.size()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = bytes; i-- > 0;)
+      value = value << 8 | static_cast<std::uint8_t>(link[at + i]);
+    return value;
+  };
+  if (link.size() < kHeaderSize || read(0, 4) != kHeaderSize) return std::nullopt;
+  const std::uint32_t flags = *read(0x14, 4);
+  std::size_t at = kHeaderSize;
+  if ((flags & 0x1) != 0) at += 2 + read(at, 2).value_or(link.size());
+  if ((flags & 0x2) != 0) at += read(at, 4).value_or(link.size());
+  const std::size_t width = (flags & 0x80) != 0 ? 2 : 1;
+  for (const std::uint32_t string_flag : {0x4U, 0x8U, 0x10U, 0x20U}) {
+    if ((flags & string_flag) == 0) continue;
+    const std::optional<std::uint32_t> count = read(at, 2);
+    if (!count || at + 2 + *count * width > link.size()) return std::nullopt;
+    at += 2;
+    if (string_flag == 0x20) {
+      std::string text;
+      for (std::size_t i = 0; i < *count; ++i) {
+        const auto unit = *read(at + i * width, width);
+        text += unit < 0x80 ? static_cast<char>(unit) : '?';
+      }
+      // Windows counts the characters alone; Wine also the terminating zero that it writes.
+      if (!text.empty() && text.back() == '\0') text.pop_back();
+      return text;
+    }
+    at += *count * width;
+  }
+  return std::string();
+}
+
+// Whether bytes hold text, in single bytes or in UTF-16 (little-endian).
+bool HoldsText(const std::string& bytes, const std::string& text) {
+  std::string wide;
+  for (const char c : text) wide += {c, '\0'};
+  return bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos;
+}
+
 fs::path Installer(const std::string& version, const std::string& arch) {
   return fs::path(VEXA_SOURCE_DIR) / "dist" / ("vexa-" + version + "-windows-" + arch + ".msi");
 }
@@ -70,8 +127,7 @@ class InstallerEndToEndTest : public ::testing::TestWithParam<test::SystemRow> {
   void Fresh() {
     host_.reset();
     host_ = std::make_unique<HostUnderTest>(*placed_);
-    fs::remove(host_->host() / "vexa.exe");
-    fs::remove(host_->host() / "vexa-index.exe");
+    for (const char* program : kInstalledPrograms) fs::remove(host_->host() / program);
   }
 
   // Runs a shell command line in the row's prefix, at most limit: its standard output, and its
@@ -135,28 +191,39 @@ class InstallerEndToEndTest : public ::testing::TestWithParam<test::SystemRow> {
         Shell(Loader() + " uninstaller --list | tr -d \"\\r\" | grep -c \"|||Vexa$\"", status);
     return std::atoi(out.c_str());
   }
+  // The shortcuts of the prefix's drive C: whose paths match pattern (find -ipath).
+  std::vector<fs::path> Shortcuts(const std::string& pattern) {
+    int status = 0;
+    std::istringstream out(
+        Shell("find \"$WINEPREFIX/drive_c\" -ipath \"" + pattern + "\"", status));
+    std::vector<fs::path> found;
+    for (std::string line; std::getline(out, line);) found.emplace_back(line);
+    return found;
+  }
   // The Start menu's shortcuts named Vexa, for all users or this one.
   int StartMenuShortcuts() {
-    int status = 0;
-    const std::string out = Shell(
-        "find \"$WINEPREFIX/drive_c\" -path \"*Start Menu/Programs/Vexa.lnk\" | wc -l", status);
-    return std::atoi(out.c_str());
+    return static_cast<int>(Shortcuts("*/Start Menu/Programs/Vexa.lnk").size());
   }
-  // The host's files with their bytes, but for the two programs.
+  // The Startup folders' shortcuts to the watcher, for all users or this one.
+  std::vector<fs::path> StartupShortcuts() {
+    return Shortcuts("*/Start Menu/Programs/Startup/Vexa watch.lnk");
+  }
+  // The host's files with their bytes, but for the installed programs.
   std::map<std::string, std::string> HostFiles() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(host_->host())) {
-      const std::string name = entry.path().filename().string();
-      if (entry.is_regular_file() && name != "vexa.exe" && name != "vexa-index.exe") {
+      const fs::path name = entry.path().filename();
+      if (entry.is_regular_file() && std::find(kInstalledPrograms.begin(), kInstalledPrograms.end(),
+                                               name) == kInstalledPrograms.end()) {
         files[entry.path().string()] = ReadBytes(entry.path());
       }
     }
     return files;
   }
-  // Whether the host's two programs are those of tree, stripped as scripts/package puts them
-  // into the installer.
+  // Whether the host's programs are those of tree, stripped as scripts/package puts them into
+  // the installer.
   bool InstalledAs(const ArchTree& arch) {
-    for (const char* program : {"vexa.exe", "vexa-index.exe"}) {
+    for (const char* program : kInstalledPrograms) {
       const fs::path copy = host_->scratch() / (std::string("stripped-") + program);
       int status = 0;
       Shell(arch.triplet + "-strip -p -o \"" + copy.string() + "\" \"" +
@@ -167,9 +234,10 @@ class InstallerEndToEndTest : public ::testing::TestWithParam<test::SystemRow> {
     return true;
   }
   bool NoVexaLeft() {
-    return !fs::exists(host_->host() / "vexa.exe") &&
-           !fs::exists(host_->host() / "vexa-index.exe") && StartMenuShortcuts() == 0 &&
-           VexaEntries() == 0;
+    for (const char* program : kInstalledPrograms) {
+      if (fs::exists(host_->host() / program)) return false;
+    }
+    return StartMenuShortcuts() == 0 && StartupShortcuts().empty() && VexaEntries() == 0;
   }
 
   std::optional<test::PlacedRow> placed_;
@@ -190,19 +258,96 @@ TEST_P(InstallerEndToEndTest, InstallsAndUninstallsLeavingTheHostsFilesAlone) {
     auto before = HostFiles();
     EXPECT_EQ(Msiexec("/i " + windows_msi), 0);
     EXPECT_TRUE(InstalledAs(TreeOf(*placed_, arch)))
-        << "vexa.exe and vexa-index.exe of " << TreeOf(*placed_, arch).tree << " in C:\\Winner90";
+        << "the programs of " << TreeOf(*placed_, arch).tree << " in C:\\Winner90";
     EXPECT_EQ(StartMenuShortcuts(), 1);
+    EXPECT_TRUE(StartupShortcuts().empty()) << "the watcher starts at logon without STARTATLOGON";
     EXPECT_EQ(VexaEntries(), 1);
     EXPECT_TRUE(HostFiles() == before) << "the host's files changed";
     if (TreeOf(*placed_, arch).tree == placed_->tree) {
       // The row's own programs run: -INIT3 from the host folder sets LastUp to 3.
       EXPECT_EQ(host_->Run("vexa", {"-INIT3"}, {}, {}, std::chrono::minutes(1)), 0);
       EXPECT_NE(ReadBytes(host_->ini()).find("\r\nLastUp=3\r\n"), std::string::npos);
+      int status = 0;
+      const std::string version_line = Shell(
+          "cd \"" + host_->host().string() + "\" && " + Loader() + " vexa-watch.exe --version",
+          status, std::chrono::seconds(60));
+      EXPECT_EQ(status, 0);
+      EXPECT_NE(version_line.find("vexa-watch " + version), std::string::npos) << version_line;
     }
     before = HostFiles();  // as the host (and vexa -INIT3) left them
     EXPECT_EQ(Uninstall(windows_msi).back(), 0);
     EXPECT_TRUE(NoVexaLeft()) << "the uninstall left programs, the shortcut or the entry";
     EXPECT_TRUE(HostFiles() == before) << "the uninstall changed the host's files";
+  }
+}
+
+// The start at logon: an installation with the properties given, then what the Startup folder
+// holds: the watcher's shortcut only with STARTATLOGON=1, its arguments the quoted WATCHFOLDER
+// (none without it: the watcher then takes WatchFolder of TPA.INI); the host's files untouched
+// and the shortcut gone with the uninstall.
+struct AtLogonCase {
+  const char* name;
+  std::vector<std::string> properties;  // as msiexec takes them, PROPERTY=value
+  bool shortcut;                        // whether the Startup folder gets the watcher's shortcut
+  std::string arguments;                // the shortcut's arguments
+};
+
+// An argument for the shell of Shell (within double quotes, inside its single-quoted line).
+std::string ShellWord(const std::string& text) {
+  std::string word = "\"";
+  for (const char c : text) {
+    if (c == '\\' || c == '"' || c == '$' || c == '`') word += '\\';
+    word += c;
+  }
+  return word + "\"";
+}
+
+TEST_P(InstallerEndToEndTest, StartsTheWatcherAtLogonOnlyWhenAsked) {
+  const std::vector<AtLogonCase> cases = {
+      {"a folder without STARTATLOGON", {R"(WATCHFOLDER=D:\drops)"}, false, ""},
+      {"STARTATLOGON other than 1", {"STARTATLOGON=0", R"(WATCHFOLDER=D:\drops)"}, false, ""},
+      {"TPA.INI's folder", {"STARTATLOGON=1"}, true, ""},
+      {"a share",
+       {"STARTATLOGON=1", R"(WATCHFOLDER=\\mill\drops\m3)"},
+       true,
+       R"("\\mill\drops\m3")"},
+      // The closing quote after a second backslash: one backslash would make it part of the
+      // folder's name.
+      {"a folder ending in a backslash",
+       {"STARTATLOGON=1", R"(WATCHFOLDER=D:\drops\m3\)"},
+       true,
+       R"("D:\drops\m3\\")"},
+      {"a folder with a blank",
+       {"STARTATLOGON=1", R"(WATCHFOLDER=D:\shop drops\m3)"},
+       true,
+       R"("D:\shop drops\m3")"},
+  };
+  const std::string arch = arches_.back();
+  const fs::path msi = Installer(ProjectVersion(), arch);
+  ASSERT_TRUE(fs::exists(msi)) << msi << " is missing: run scripts/package";
+  for (const AtLogonCase& at_logon : cases) {
+    SCOPED_TRACE(at_logon.name);
+    Fresh();
+    const std::string windows_msi = CopyIn(msi, "vexa-" + arch + ".msi");
+    const auto before = HostFiles();
+    std::string args = "/i " + windows_msi;
+    for (const std::string& property : at_logon.properties) args += " " + ShellWord(property);
+    EXPECT_EQ(Msiexec(args), 0);
+    EXPECT_TRUE(fs::exists(host_->host() / "vexa-watch.exe"));
+    const std::vector<fs::path> shortcuts = StartupShortcuts();
+    if (at_logon.shortcut) {
+      // Windows resolves the Startup folder of an installation for the machine to all users'
+      // one; Wine's msiexec to the installing user's own: either counts here.
+      ASSERT_EQ(shortcuts.size(), 1U) << "the watcher's shortcut in one Startup folder";
+      const std::string link = ReadBytes(shortcuts[0]);
+      EXPECT_TRUE(HoldsText(link, R"(C:\Winner90\vexa-watch.exe)")) << "the shortcut's target";
+      EXPECT_EQ(LinkArguments(link), at_logon.arguments);
+    } else {
+      EXPECT_TRUE(shortcuts.empty()) << shortcuts.size() << " shortcuts to the watcher";
+    }
+    EXPECT_TRUE(HostFiles() == before) << "the installation changed the host's files";
+    EXPECT_EQ(Uninstall(windows_msi).back(), 0);
+    EXPECT_TRUE(NoVexaLeft()) << "the uninstall left programs or shortcuts";
   }
 }
 
