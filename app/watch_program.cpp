@@ -1,7 +1,6 @@
 #include "app/watch_program.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <tuple>
@@ -119,13 +118,9 @@ platform::Platform WithMessages(const platform::Platform& p, platform::MessageBo
           p.desktop, p.volume, p.display, p.stop,     p.native_files, p.errors};
 }
 
-// "10:42", the time of day to the minute.
-std::string HourMinute(platform::Clock& clock) {
-  const auto minutes = static_cast<int>(clock.SecondsSinceMidnight() / 60);
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", (minutes / 60) % 24, minutes % 60);
-  return text;
-}
+// "10:42", the time of day to the minute: the hours and minutes of the log's time stamp
+// ("2002-08-07 10:42:05").
+std::string HourMinute(platform::Clock& clock) { return LogTimestamp(clock).substr(11, 5); }
 
 // The watcher's control through the notification-area icon: the icon's pause, its tooltip
 // told of each import, a balloon for a program that failed or a file refused.
