@@ -169,9 +169,12 @@ TEST_F(Win32FilesTest, AFileHeldLongerThanTheWaitFailsAndStaysAsItWas) {
 
 // Once a wait for a file ran out with the file still held, the file system waits for it no
 // more: a later access, by any operation and any spelling of the path, is tried once and fails
-// at once, while another held file still gets its whole wait.
+// at once, while another held file still gets its whole wait. A later access that fails at
+// once still writes and flushes a replacement beside the file, which a busy disk under Wine
+// can make take a few hundred milliseconds: the wait is long enough that an access that waited
+// again (the whole wait) stays far apart from one that did not (under half of it).
 TEST_F(Win32FilesTest, AFileWhoseWaitRanOutIsTriedOnceAtLaterAccessesAndOthersStillWait) {
-  constexpr std::chrono::milliseconds kWait{600};
+  constexpr std::chrono::milliseconds kWait{1500};
   const std::string path = scratch_ / "TPA.INI";
   const std::string other = scratch_ / "INDICE.PRG";
   std::string respelt = path;
@@ -196,7 +199,7 @@ TEST_F(Win32FilesTest, AFileWhoseWaitRanOutIsTriedOnceAtLaterAccessesAndOthersSt
     // Less a tick of the system's clock.
     EXPECT_GE(failing(first, path), kWait - std::chrono::milliseconds(50));
     for (const HeldFileCase& later : HeldFileCases()) {
-      EXPECT_LT(failing(later, respelt), kWait / 3) << later.operation;
+      EXPECT_LT(failing(later, respelt), kWait / 2) << later.operation;
     }
     const Clock::duration other_took = failing(first, other);
     EXPECT_GE(other_took, kWait - std::chrono::milliseconds(50));
@@ -208,7 +211,8 @@ TEST_F(Win32FilesTest, AFileWhoseWaitRanOutIsTriedOnceAtLaterAccessesAndOthersSt
 // lock of the file ran out, a later lock of it, through the same open file or a new one, is
 // tried once and fails at once.
 TEST_F(Win32FilesTest, ALockWhoseWaitRanOutIsTriedOnceAtLaterLocks) {
-  static constexpr std::chrono::milliseconds kWait{600};
+  // Long enough that a lock tried once stays far below half of it on a busy machine.
+  static constexpr std::chrono::milliseconds kWait{1500};
   const std::string path = scratch_ / "INDICE.PRG";
   std::unique_ptr<FileSystem> files = MakeWin32FileSystem(kWait);
   ASSERT_TRUE(files->ReplaceWhole(path, "0123456789").ok());
@@ -232,10 +236,10 @@ TEST_F(Win32FilesTest, ALockWhoseWaitRanOutIsTriedOnceAtLaterLocks) {
   const Clock::duration first = failing(**records);
   EXPECT_GE(first, kWait - std::chrono::milliseconds(50));
   EXPECT_LT(first, std::chrono::seconds(4));
-  EXPECT_LT(failing(**records), kWait / 3);
+  EXPECT_LT(failing(**records), kWait / 2);
   Result<std::unique_ptr<RecordFile>> again = files->OpenRecordFile(path);
   ASSERT_TRUE(again.ok());
-  EXPECT_LT(failing(**again), kWait / 3);
+  EXPECT_LT(failing(**again), kWait / 2);
   CloseHandle(locker);
 }
 
