@@ -26,6 +26,20 @@ Status FileSystem::RenameFile(std::string_view /*from*/, std::string_view /*to*/
 
 Status FileSystem::MakeFolder(std::string_view /*path*/) { return Unsupported("making a folder"); }
 
+std::vector<Status> FileSystem::ReplaceEach(std::span<const Replacement> files) {
+  std::vector<Status> outcomes;
+  outcomes.reserve(files.size());
+  for (const Replacement& file : files) outcomes.push_back(ReplaceWhole(file.path, file.content));
+  return outcomes;
+}
+
+std::vector<Status> FileSystem::RemoveEach(std::span<const std::string> paths) {
+  std::vector<Status> outcomes;
+  outcomes.reserve(paths.size());
+  for (const std::string& path : paths) outcomes.push_back(RemoveFile(path));
+  return outcomes;
+}
+
 Status FileSystem::CheckWritersDone(std::string_view path) {
   if (IsFile(path)) return {};
   return Error{ErrorKind::kNotFound, "No such file: " + std::string(path)};

@@ -86,6 +86,12 @@ struct FolderEntry {
   bool operator==(const FolderEntry&) const = default;
 };
 
+// One file of ReplaceEach: where it goes and what it holds.
+struct Replacement {
+  std::string path;
+  std::string_view content;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -108,6 +114,17 @@ class FileSystem {
   // Removes a file (not a folder), so that it is gone also after a power cut once this returns;
   // kNotFound when there is none.
   virtual Status RemoveFile(std::string_view path) = 0;
+  // Replaces each file as ReplaceWhole does, each on its own (one that fails leaves the others
+  // to go on); the outcome of each, in the order given. A power cut at any point leaves each
+  // path with its old file or its new one. A backend may write every new content beside its
+  // file first and flush them to the disk together before the renames, and flush each folder
+  // once after them: a batch then costs a few flushes instead of two a file. This one replaces
+  // them one by one.
+  virtual std::vector<Status> ReplaceEach(std::span<const Replacement> files);
+  // Removes each file as RemoveFile does; the outcome of each, in the order given. Once it
+  // returns, every file removed stays gone after a power cut; a backend may flush each folder
+  // once, after all the removals. This one removes them one by one.
+  virtual std::vector<Status> RemoveEach(std::span<const std::string> paths);
   // Opens a file for reading from its start; only a regular file, as for ReadFile.
   virtual Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) = 0;
   // Opens a file of records for reading and writing; creates it empty when missing.

@@ -105,6 +105,57 @@ TEST_P(FilesContractTest, RemoveFileRemovesAFileOnlyAndTellsWhatIsMissing) {
   EXPECT_TRUE(files().CreateWhole(Path("dir/redo"), "again").ok());
 }
 
+// Each file of a batch is replaced or fails on its own, and only the files replaced are there
+// afterwards: no new content is left beside any of them, taken or not.
+TEST_P(FilesContractTest, ReplaceEachReplacesWhatItCanAndTellsEachOutcome) {
+  under_test_->MakeFolder("dir");
+  under_test_->MakeFolder("dir/sub");
+  ASSERT_TRUE(files().ReplaceWhole(Path("dir/a"), "old a").ok());
+  const std::string big(300000, 'b');
+  const Replacement batch[] = {
+      {Path("dir/a"), "new a"},       // replaced
+      {Path("nodir/c"), "c"},         // its folder is missing
+      {Path("dir/b"), big},           // made
+      {Path("dir/sub"), "a folder"},  // a folder is no file
+      {Path("dir/e"), ""},            // made empty
+  };
+  const std::vector<Status> outcomes = files().ReplaceEach(batch);
+  ASSERT_EQ(outcomes.size(), 5u);
+  EXPECT_TRUE(outcomes[0].ok());
+  ASSERT_FALSE(outcomes[1].ok());
+  EXPECT_EQ(outcomes[1].error().kind, ErrorKind::kNotFound);
+  EXPECT_TRUE(outcomes[2].ok());
+  ASSERT_FALSE(outcomes[3].ok());
+  EXPECT_EQ(outcomes[3].error().kind, ErrorKind::kIsDirectory);
+  EXPECT_TRUE(outcomes[4].ok());
+  EXPECT_EQ(Content("dir/a"), "new a");
+  EXPECT_TRUE(Content("dir/b") == big) << "dir/b holds " << Content("dir/b").size() << " bytes";
+  EXPECT_EQ(Content("dir/e"), "");
+  EXPECT_FALSE(files().IsFile(Path("nodir/c")));
+  Result<std::vector<FolderEntry>> listed = files().ListFiles(Path("dir"));
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(listed->size(), 3u) << "a, b and e, and nothing beside them";
+  EXPECT_TRUE(files().ReplaceEach({}).empty());
+}
+
+TEST_P(FilesContractTest, RemoveEachRemovesWhatItCanAndTellsEachOutcome) {
+  under_test_->MakeFolder("dir");
+  ASSERT_TRUE(files().ReplaceWhole(Path("a"), "a").ok());
+  ASSERT_TRUE(files().ReplaceWhole(Path("dir/b"), "b").ok());
+  const std::vector<std::string> paths = {Path("a"), Path("missing"), Path("dir"), Path("dir/b")};
+  const std::vector<Status> outcomes = files().RemoveEach(paths);
+  ASSERT_EQ(outcomes.size(), 4u);
+  EXPECT_TRUE(outcomes[0].ok());
+  ASSERT_FALSE(outcomes[1].ok());
+  EXPECT_EQ(outcomes[1].error().kind, ErrorKind::kNotFound);
+  ASSERT_FALSE(outcomes[2].ok());
+  EXPECT_EQ(outcomes[2].error().kind, ErrorKind::kIsDirectory);
+  EXPECT_TRUE(outcomes[3].ok());
+  EXPECT_FALSE(files().IsFile(Path("a")));
+  EXPECT_FALSE(files().IsFile(Path("dir/b")));
+  EXPECT_TRUE(files().CreateWhole(Path("dir/b"), "again").ok()) << "the folder stays";
+}
+
 TEST_P(FilesContractTest, FlushKeepsWhatWasWritten) {
   auto file = files().OpenRecordFile(Path("INDICE.PRG"));
   ASSERT_TRUE(file.ok());

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -458,11 +462,17 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// Fills the new file, flushes it to the disk and gives it the old file's permissions (and
-// owner, where allowed), or those of a new file; 0 or the errno of the first failure.
-int FillReplacement(const Descriptor& fd, std::string_view content, const struct stat* old) {
+// When a new file's content goes to the disk: at once, or with the other files of a batch
+// (FlushWritten), before any of them is renamed.
+enum class FlushWhen { kAtOnce, kWithTheBatch };
+
+// Fills the new file, flushes it to the disk (unless the batch flushes it) and gives it the old
+// file's permissions (and owner, where allowed), or those of a new file; 0 or the errno of the
+// first failure.
+int FillReplacement(const Descriptor& fd, std::string_view content, const struct stat* old,
+                    FlushWhen flush) {
   if (int error_number = WriteAll(fd.get(), content); error_number != 0) return error_number;
-  if (fsync(fd.get()) != 0) return errno;
+  if (flush == FlushWhen::kAtOnce && fsync(fd.get()) != 0) return errno;
   mode_t mode = old != nullptr ? (old->st_mode & 07777) : NewFileMode();
   if (fchmod(fd.get(), mode) != 0) return errno;
   if (old != nullptr) (void)fchown(fd.get(), old->st_uid, old->st_gid);  // only root can
@@ -532,18 +542,19 @@ int WriteRefusal(const std::string& target, const struct stat& info) {
   return 0;
 }
 
-// Writes content into a new file in folder, under a unique name made from name, flushed and
-// with old's permissions and owner (or those of a new file when old is null): its path, or the
-// error, the file then removed.
+// Writes content into a new file in folder, under a unique name made from name, flushed as
+// asked and with old's permissions and owner (or those of a new file when old is null): its
+// path, or the error, the file then removed.
 Result<std::string> WriteTemporaryBeside(const std::string& folder, const std::string& name,
                                          std::string_view content, const struct stat* old,
-                                         const std::string& reported_path) {
+                                         const std::string& reported_path,
+                                         FlushWhen flush = FlushWhen::kAtOnce) {
   RemoveStaleTemporaries(folder, name);
   std::string temporary = folder + "/" + TemporaryPrefix(name) + "XXXXXX";
   Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd.valid()) return SystemError(errno, NameInstead(reported_path, folder));
   (void)flock(fd.get(), LOCK_EX | LOCK_NB);  // marks it as being written, for the clean-up
-  int error_number = FillReplacement(fd, content, old);
+  int error_number = FillReplacement(fd, content, old, flush);
   if (error_number == 0 && fd.Close() != 0) error_number = errno;
   if (error_number != 0) {
     unlink(temporary.c_str());
@@ -569,23 +580,112 @@ Status WriteBesideAndRename(const std::string& target, std::string_view content,
   return {};
 }
 
-// Writes content beside target under a unique name and renames it over target. Only a
-// regular file is replaced (after following links): a device, a FIFO or a folder is refused,
-// and so is a file this user may not write (read-only), which stays untouched.
-Status ReplaceNativeFile(const std::string& path, std::string_view content,
-                         const std::string& reported_path) {
+// What a replacement of a path writes: the file at the end of its links, and the file it
+// replaces there, if any.
+struct ReplaceTarget {
+  std::string target;
+  std::optional<struct stat> old;
+};
+
+// The target of a replacement of path. Only a regular file is replaced (after following
+// links): a device, a FIFO or a folder is refused, and so is a file this user may not write
+// (read-only), which stays untouched.
+Result<ReplaceTarget> CheckReplaceable(const std::string& path, const std::string& reported_path) {
   Result<std::string> target = FinalTarget(path, reported_path);
   if (!target.ok()) return target.error();
   struct stat old;
-  bool exists = stat(target->c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return SystemError(errno, reported_path);
-  if (exists && S_ISDIR(old.st_mode)) return SystemError(EISDIR, reported_path);
-  if (exists && !S_ISREG(old.st_mode)) return NotRegularError(NameInstead(reported_path, *target));
-  if (exists) {
-    if (int refusal = WriteRefusal(*target, old); refusal != 0)
-      return SystemError(refusal, reported_path);
+  if (stat(target->c_str(), &old) != 0) {
+    if (errno != ENOENT) return SystemError(errno, reported_path);
+    return ReplaceTarget{std::move(*target), std::nullopt};
   }
-  return WriteBesideAndRename(*target, content, exists ? &old : nullptr, reported_path);
+  if (S_ISDIR(old.st_mode)) return SystemError(EISDIR, reported_path);
+  if (!S_ISREG(old.st_mode)) return NotRegularError(NameInstead(reported_path, *target));
+  if (int refusal = WriteRefusal(*target, old); refusal != 0) {
+    return SystemError(refusal, reported_path);
+  }
+  return ReplaceTarget{std::move(*target), old};
+}
+
+// Writes content beside path's target under a unique name and renames it over the target.
+Status ReplaceNativeFile(const std::string& path, std::string_view content,
+                         const std::string& reported_path) {
+  Result<ReplaceTarget> target = CheckReplaceable(path, reported_path);
+  if (!target.ok()) return target.error();
+  return WriteBesideAndRename(target->target, content, target->old ? &*target->old : nullptr,
+                              reported_path);
+}
+
+// A new content of a batch, written beside its file and not yet renamed over it.
+struct WrittenBeside {
+  std::size_t index = 0;  // of the file in the batch
+  std::string temporary;
+  std::string target;
+  std::string reported_path;
+};
+
+// Flushes the files written beside their targets to the disk: one syncfs for each file system
+// they lie on (where it fails, each file on its own). A file that cannot be flushed is removed
+// and left out, its outcome the failure.
+void FlushWritten(std::vector<WrittenBeside>& written, std::vector<Status>& outcomes) {
+  std::map<dev_t, std::vector<std::size_t>> by_device;
+  std::vector<std::size_t> alone;  // flushed each on its own
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    struct stat info;
+    if (stat(written[i].temporary.c_str(), &info) == 0) {
+      by_device[info.st_dev].push_back(i);
+    } else {
+      alone.push_back(i);
+    }
+  }
+  for (const auto& [device, members] : by_device) {
+    Descriptor any(OpenRetrying(written[members.front()].temporary, O_RDONLY | O_CLOEXEC));
+    if (any.valid() && syncfs(any.get()) == 0) continue;
+    alone.insert(alone.end(), members.begin(), members.end());
+  }
+  for (std::size_t i : alone) {
+    Descriptor fd(OpenRetrying(written[i].temporary, O_RDONLY | O_CLOEXEC));
+    if (fd.valid() && fsync(fd.get()) == 0) continue;
+    outcomes[written[i].index] = SystemError(errno, written[i].reported_path);
+    unlink(written[i].temporary.c_str());
+  }
+  std::erase_if(written,
+                [&outcomes](const WrittenBeside& file) { return !outcomes[file.index].ok(); });
+}
+
+// ReplaceNativeFile for a batch: every content written beside its target, then all flushed
+// together, then each renamed over its target, then each folder flushed once.
+void ReplaceNativeFiles(std::span<const std::string> paths, std::span<const Replacement> files,
+                        std::span<const std::string> reported_paths,
+                        std::vector<Status>& outcomes) {
+  std::vector<WrittenBeside> written;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!outcomes[i].ok()) continue;
+    Result<ReplaceTarget> target = CheckReplaceable(paths[i], reported_paths[i]);
+    if (!target.ok()) {
+      outcomes[i] = target.error();
+      continue;
+    }
+    auto [folder, name] = SplitFolder(target->target);
+    Result<std::string> temporary =
+        WriteTemporaryBeside(folder, name, files[i].content, target->old ? &*target->old : nullptr,
+                             reported_paths[i], FlushWhen::kWithTheBatch);
+    if (!temporary.ok()) {
+      outcomes[i] = temporary.error();
+      continue;
+    }
+    written.push_back({i, std::move(*temporary), std::move(target->target), reported_paths[i]});
+  }
+  FlushWritten(written, outcomes);
+  std::set<std::string> folders;
+  for (const WrittenBeside& file : written) {
+    if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+      outcomes[file.index] = SystemError(errno, file.reported_path);
+      unlink(file.temporary.c_str());
+      continue;
+    }
+    folders.insert(SplitFolder(file.target).first);
+  }
+  for (const std::string& folder : folders) SyncFolder(folder);
 }
 
 // As ReplaceNativeFile, while this open file holds the old file (and its lock) to the end: the
@@ -641,14 +741,20 @@ Status CreateNativeFile(const std::string& path, std::string_view content,
   return {};
 }
 
-// Removes the file at path (a folder is refused) and flushes its folder, so that it stays gone.
-Status RemoveNativeFile(const std::string& path, const std::string& reported_path) {
+// Removes the file at path (a folder is refused), its folder not yet flushed.
+Status UnlinkNativeFile(const std::string& path, const std::string& reported_path) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0) return SystemError(errno, reported_path);
   if (S_ISDIR(info.st_mode)) return SystemError(EISDIR, reported_path);
   if (unlink(path.c_str()) != 0) return SystemError(errno, reported_path);
-  SyncFolder(SplitFolder(path).first);
   return {};
+}
+
+// Removes the file at path and flushes its folder, so that it stays gone.
+Status RemoveNativeFile(const std::string& path, const std::string& reported_path) {
+  Status removed = UnlinkNativeFile(path, reported_path);
+  if (removed.ok()) SyncFolder(SplitFolder(path).first);
+  return removed;
 }
 
 // The regular files directly in folder, with their sizes and modification times (nanoseconds).
@@ -732,6 +838,40 @@ class PosixFileSystem : public FileSystem {
     Result<std::string> native = mapping_(path);
     if (!native.ok()) return native.error();
     return RemoveNativeFile(*native, ReportedPath(*native));
+  }
+
+  std::vector<Status> ReplaceEach(std::span<const Replacement> files) override {
+    std::vector<Status> outcomes(files.size());
+    std::vector<std::string> natives(files.size());
+    std::vector<std::string> reported(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      Result<std::string> native = mapping_(files[i].path);
+      if (!native.ok()) {
+        outcomes[i] = native.error();
+        continue;
+      }
+      natives[i] = std::move(*native);
+      reported[i] = ReportedPath(natives[i]);
+    }
+    ReplaceNativeFiles(natives, files, reported, outcomes);
+    return outcomes;
+  }
+
+  std::vector<Status> RemoveEach(std::span<const std::string> paths) override {
+    std::vector<Status> outcomes;
+    outcomes.reserve(paths.size());
+    std::set<std::string> folders;
+    for (const std::string& path : paths) {
+      Result<std::string> native = mapping_(path);
+      if (!native.ok()) {
+        outcomes.push_back(native.error());
+        continue;
+      }
+      outcomes.push_back(UnlinkNativeFile(*native, ReportedPath(*native)));
+      if (outcomes.back().ok()) folders.insert(SplitFolder(*native).first);
+    }
+    for (const std::string& folder : folders) SyncFolder(folder);
+    return outcomes;
   }
 
   Result<std::unique_ptr<InputFile>> OpenInput(std::string_view path) override {
