@@ -242,6 +242,10 @@ void ImportWatcher::ImportBatch(const std::vector<std::pair<Tracked, std::string
 std::vector<TakenProgram> ImportWatcher::CopySources(
     const std::vector<std::pair<Tracked, std::string>>& files) {
   std::vector<TakenProgram> taken;
+  // The contents are held a group at a time: the group ends once it holds kMaxWatchedFileBytes
+  // (so at most twice that is ever held), and each group is copied with one flush of the disk.
+  std::vector<SourceCopy> group;
+  std::size_t group_bytes = 0;
   for (const auto& [tracked, program_id] : files) {
     const platform::FolderEntry& entry = tracked.entry;
     Result<std::string> content = ReadWatchedFile(services_.folder_files, PathOf(entry.name));
@@ -251,22 +255,49 @@ std::vector<TakenProgram> ImportWatcher::CopySources(
     }
     // Changed since it settled: it settles again.
     if (content->size() != entry.size) continue;
-    const std::string source = importer_.SourcePath(program_id);
-    Status copied = services_.source_files.ReplaceWhole(source, *content);
-    if (!copied.ok() && copied.error().kind == ErrorKind::kNotFound) {
-      // The source folder of a new letter: made once, then the copy again.
-      MakeFolders(services_.source_files, FolderOf(source));
-      copied = services_.source_files.ReplaceWhole(source, *content);
+    group_bytes += content->size();
+    group.push_back({entry, program_id, importer_.SourcePath(program_id), std::move(*content)});
+    if (group_bytes >= kMaxWatchedFileBytes) {
+      CopyGroup(group, taken);
+      group.clear();
+      group_bytes = 0;
     }
-    if (!copied.ok()) {
-      Fail(entry, program_id,
-           "its source " + source + " cannot be written: " + copied.error().reason);
+  }
+  CopyGroup(group, taken);
+  return taken;
+}
+
+void ImportWatcher::CopyGroup(const std::vector<SourceCopy>& group,
+                              std::vector<TakenProgram>& taken) {
+  std::vector<platform::Replacement> replacements;
+  for (const SourceCopy& copy : group) replacements.push_back({copy.source, copy.content});
+  std::vector<Status> copied = services_.source_files.ReplaceEach(replacements);
+  // The source folders of new letters: made once each, then those copies again.
+  std::vector<std::size_t> again;
+  std::set<std::string> made;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    if (copied[i].ok() || copied[i].error().kind != ErrorKind::kNotFound) continue;
+    if (const std::string folder = FolderOf(group[i].source); made.insert(folder).second) {
+      MakeFolders(services_.source_files, folder);
+    }
+    again.push_back(i);
+  }
+  if (!again.empty()) {
+    std::vector<platform::Replacement> retries;
+    for (std::size_t i : again) retries.push_back(replacements[i]);
+    std::vector<Status> retried = services_.source_files.ReplaceEach(retries);
+    for (std::size_t k = 0; k < again.size(); ++k) copied[again[k]] = std::move(retried[k]);
+  }
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    const SourceCopy& copy = group[i];
+    if (!copied[i].ok()) {
+      Fail(copy.entry, copy.program_id,
+           "its source " + copy.source + " cannot be written: " + copied[i].error().reason);
       continue;
     }
-    services_.log.Write("taken " + entry.name + " as program " + program_id);
-    taken.push_back({entry.name, program_id});
+    services_.log.Write("taken " + copy.entry.name + " as program " + copy.program_id);
+    taken.push_back({copy.entry.name, copy.program_id});
   }
-  return taken;
 }
 
 void ImportWatcher::Finish(std::span<const TakenProgram> taken, const BatchResult& result) {
@@ -276,6 +307,9 @@ void ImportWatcher::Finish(std::span<const TakenProgram> taken, const BatchResul
   if (now.ok()) {
     for (platform::FolderEntry& entry : now.value()) current.emplace(entry.name, std::move(entry));
   }
+  // The imported files as they were taken, removed together (one flush of the folder).
+  std::vector<platform::FolderEntry> done;
+  std::vector<std::string> paths;
   for (std::size_t i = 0; i < taken.size(); ++i) {
     const TakenProgram& program = taken[i];
     const ImportedProgram imported =
@@ -293,11 +327,15 @@ void ImportWatcher::Finish(std::span<const TakenProgram> taken, const BatchResul
     tracked_.erase(tracked);
     auto found = current.find(program.file_name);
     if (found == current.end() || !(found->second == entry)) continue;
-    if (Status removed = services_.folder_files.RemoveFile(PathOf(entry.name)); !removed.ok()) {
-      passed_[entry.name] = entry;
-      services_.log.Write("The imported file " + PathOf(entry.name) +
-                          " cannot be removed: " + removed.error().reason);
-    }
+    done.push_back(entry);
+    paths.push_back(PathOf(entry.name));
+  }
+  const std::vector<Status> removed = services_.folder_files.RemoveEach(paths);
+  for (std::size_t i = 0; i < done.size(); ++i) {
+    if (removed[i].ok()) continue;
+    passed_[done[i].name] = done[i];
+    services_.log.Write("The imported file " + paths[i] +
+                        " cannot be removed: " + removed[i].error().reason);
   }
 }
 

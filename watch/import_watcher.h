@@ -130,8 +130,18 @@ class ImportWatcher {
   void TakeSettled();
   void Refuse(const platform::FolderEntry& entry, const std::string& program_id,
               const Error& reason);
+  // A file's content on its way into its program's source.
+  struct SourceCopy {
+    platform::FolderEntry entry;
+    std::string program_id;
+    std::string source;  // the host path of the program's source
+    std::string content;
+  };
+
   // Copies each file's content into its program's source; the programs copied.
   std::vector<TakenProgram> CopySources(const std::vector<std::pair<Tracked, std::string>>& files);
+  // Copies a group of contents into their sources together; the programs copied join taken.
+  void CopyGroup(const std::vector<SourceCopy>& group, std::vector<TakenProgram>& taken);
   void ImportBatch(const std::vector<std::pair<Tracked, std::string>>& files);
   void Finish(std::span<const TakenProgram> taken, const BatchResult& result);
   // The file stays in the folder, not taken again until it changes.
