@@ -270,6 +270,7 @@ std::vector<TakenProgram> ImportWatcher::CopySources(
 void ImportWatcher::CopyGroup(const std::vector<SourceCopy>& group,
                               std::vector<TakenProgram>& taken) {
   std::vector<platform::Replacement> replacements;
+  replacements.reserve(group.size());
   for (const SourceCopy& copy : group) replacements.push_back({copy.source, copy.content});
   std::vector<Status> copied = services_.source_files.ReplaceEach(replacements);
   // The source folders of new letters: made once each, then those copies again.
@@ -284,6 +285,7 @@ void ImportWatcher::CopyGroup(const std::vector<SourceCopy>& group,
   }
   if (!again.empty()) {
     std::vector<platform::Replacement> retries;
+    retries.reserve(again.size());
     for (std::size_t i : again) retries.push_back(replacements[i]);
     std::vector<Status> retried = services_.source_files.ReplaceEach(retries);
     for (std::size_t k = 0; k < again.size(); ++k) copied[again[k]] = std::move(retried[k]);
