@@ -462,18 +462,24 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// When a new file's content goes to the disk: at once, or with the other files of a batch
-// (FlushWritten), before any of them is renamed.
-enum class FlushWhen { kAtOnce, kWithTheBatch };
+// What a batch of replacements does once for all its files rather than at each: the stale
+// temporaries of their names are removed before any is written, the permissions of a new file
+// are read once, and the disk is flushed once after they are all written (FlushWritten). A
+// write alone (no batch) does each of these itself.
+struct WriteBatch {
+  mode_t new_file_mode = 0;
+};
 
-// Fills the new file, flushes it to the disk (unless the batch flushes it) and gives it the old
+// Fills the new file, flushes it to the disk (unless a batch flushes it) and gives it the old
 // file's permissions (and owner, where allowed), or those of a new file; 0 or the errno of the
 // first failure.
 int FillReplacement(const Descriptor& fd, std::string_view content, const struct stat* old,
-                    FlushWhen flush) {
+                    const WriteBatch* batch) {
   if (int error_number = WriteAll(fd.get(), content); error_number != 0) return error_number;
-  if (flush == FlushWhen::kAtOnce && fsync(fd.get()) != 0) return errno;
-  mode_t mode = old != nullptr ? (old->st_mode & 07777) : NewFileMode();
+  if (batch == nullptr && fsync(fd.get()) != 0) return errno;
+  const mode_t mode = old != nullptr     ? (old->st_mode & 07777)
+                      : batch != nullptr ? batch->new_file_mode
+                                         : NewFileMode();
   if (fchmod(fd.get(), mode) != 0) return errno;
   if (old != nullptr) (void)fchown(fd.get(), old->st_uid, old->st_gid);  // only root can
   return 0;
@@ -489,39 +495,49 @@ void SyncFolder(const std::string& folder) {
 // + the six characters mkstemp picks.
 std::string TemporaryPrefix(const std::string& name) { return "." + name.substr(0, 200) + "."; }
 
-// Whether entry is a temporary file of a write of file or of one of its backups: "." + the
-// name written (at most 200 bytes of it) + "." + six characters of mkstemp's.
-bool IsTemporaryOf(std::string_view entry, std::string_view file) {
-  if (entry.size() < 9 || entry.front() != '.' || entry[entry.size() - 7] != '.') return false;
+// The name written by a temporary file of a write: entry is "." + the name written (at most
+// 200 bytes of it) + "." + six characters of mkstemp's. Empty for any other entry.
+std::string_view WrittenNameOf(std::string_view entry) {
+  if (entry.size() < 9 || entry.front() != '.' || entry[entry.size() - 7] != '.') return {};
   const std::string_view picked = entry.substr(entry.size() - 6);
   if (!std::all_of(picked.begin(), picked.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
       })) {
-    return false;
+    return {};
   }
-  const std::string_view written = entry.substr(1, entry.size() - 8);
-  return written == file.substr(0, 200) || BackedUpFile(written) == file;
+  return entry.substr(1, entry.size() - 8);
 }
 
 // How old a temporary file of a write must be before it counts as left behind.
 constexpr std::chrono::minutes kStaleAfter{5};
 
-// Removes what killed writes left in folder beside name: the temporary files of a replacement
-// or a creation of the file, and those of its backups (a backup's name carries its time, so a
-// later write never has the same name; whichever is written next cleans up for all of them).
-// Only files of this program's own temporary-name pattern, plain files of this user, unchanged
-// for kStaleAfter and not locked (a write holds a lock on its temporary file while it writes
-// it). Anything else stays.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+// Removes what killed writes left in folder beside the files named: the temporary files of a
+// replacement or a creation of each, and those of its backups (a backup's name carries its
+// time, so a later write never has the same name; whichever is written next cleans up for all
+// of them). Only files of this program's own temporary-name pattern, plain files of this user,
+// unchanged for kStaleAfter and not locked (a write holds a lock on its temporary file while it
+// writes it). Anything else stays.
+void RemoveStaleTemporaries(const std::string& folder, std::span<const std::string> names) {
   struct CloseDir {
     void operator()(DIR* d) const { closedir(d); }
   };
   std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
   if (!dir) return;
-  const std::string_view file = BackedUpFile(name);
+  // A temporary file keeps at most 200 bytes of the name written.
+  std::set<std::string, std::less<>> files;
+  std::set<std::string, std::less<>> cut_files;
+  for (const std::string& name : names) {
+    const std::string_view file = BackedUpFile(name);
+    files.emplace(file);
+    cut_files.emplace(file.substr(0, 200));
+  }
   const auto now = std::chrono::system_clock::now();
   while (const dirent* entry = readdir(dir.get())) {
-    if (!IsTemporaryOf(entry->d_name, file)) continue;
+    const std::string_view written = WrittenNameOf(entry->d_name);
+    if (written.empty() ||
+        (cut_files.count(written) == 0 && files.count(BackedUpFile(written)) == 0)) {
+      continue;
+    }
     struct stat info;
     if (fstatat(dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
@@ -542,19 +558,19 @@ int WriteRefusal(const std::string& target, const struct stat& info) {
   return 0;
 }
 
-// Writes content into a new file in folder, under a unique name made from name, flushed as
-// asked and with old's permissions and owner (or those of a new file when old is null): its
-// path, or the error, the file then removed.
+// Writes content into a new file in folder, under a unique name made from name, with old's
+// permissions and owner (or those of a new file when old is null), flushed unless it is one of
+// a batch: its path, or the error, the file then removed.
 Result<std::string> WriteTemporaryBeside(const std::string& folder, const std::string& name,
                                          std::string_view content, const struct stat* old,
                                          const std::string& reported_path,
-                                         FlushWhen flush = FlushWhen::kAtOnce) {
-  RemoveStaleTemporaries(folder, name);
+                                         const WriteBatch* batch = nullptr) {
+  if (batch == nullptr) RemoveStaleTemporaries(folder, {&name, 1});
   std::string temporary = folder + "/" + TemporaryPrefix(name) + "XXXXXX";
   Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd.valid()) return SystemError(errno, NameInstead(reported_path, folder));
   (void)flock(fd.get(), LOCK_EX | LOCK_NB);  // marks it as being written, for the clean-up
-  int error_number = FillReplacement(fd, content, old, flush);
+  int error_number = FillReplacement(fd, content, old, batch);
   if (error_number == 0 && fd.Close() != 0) error_number = errno;
   if (error_number != 0) {
     unlink(temporary.c_str());
@@ -657,7 +673,8 @@ void FlushWritten(std::vector<WrittenBeside>& written, std::vector<Status>& outc
 void ReplaceNativeFiles(std::span<const std::string> paths, std::span<const Replacement> files,
                         std::span<const std::string> reported_paths,
                         std::vector<Status>& outcomes) {
-  std::vector<WrittenBeside> written;
+  std::vector<std::optional<ReplaceTarget>> targets(paths.size());
+  std::map<std::string, std::vector<std::string>> names_by_folder;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (!outcomes[i].ok()) continue;
     Result<ReplaceTarget> target = CheckReplaceable(paths[i], reported_paths[i]);
@@ -666,14 +683,24 @@ void ReplaceNativeFiles(std::span<const std::string> paths, std::span<const Repl
       continue;
     }
     auto [folder, name] = SplitFolder(target->target);
+    names_by_folder[folder].push_back(name);
+    targets[i] = std::move(*target);
+  }
+  for (const auto& [folder, names] : names_by_folder) RemoveStaleTemporaries(folder, names);
+  const WriteBatch batch{NewFileMode()};
+  std::vector<WrittenBeside> written;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!targets[i]) continue;
+    const ReplaceTarget& target = *targets[i];
+    auto [folder, name] = SplitFolder(target.target);
     Result<std::string> temporary =
-        WriteTemporaryBeside(folder, name, files[i].content, target->old ? &*target->old : nullptr,
-                             reported_paths[i], FlushWhen::kWithTheBatch);
+        WriteTemporaryBeside(folder, name, files[i].content, target.old ? &*target.old : nullptr,
+                             reported_paths[i], &batch);
     if (!temporary.ok()) {
       outcomes[i] = temporary.error();
       continue;
     }
-    written.push_back({i, std::move(*temporary), std::move(target->target), reported_paths[i]});
+    written.push_back({i, std::move(*temporary), target.target, reported_paths[i]});
   }
   FlushWritten(written, outcomes);
   std::set<std::string> folders;

@@ -691,6 +691,13 @@ TEST_F(PosixFilesTest, WritesBesideTheIndexRemoveStaleTemporaryFilesOfItsBackups
          return files_->CreateWhole("C:\\Winner90\\mod1\\sorg\\INDICE.PRG.20240310-090000.bak",
                                     "original");
        }},
+      {"the index replaced in a batch with a file of another folder",
+       [&] {
+         const Replacement batch[] = {{"C:\\Winner90\\TPA.INI", "[VEXA]\r\n"},
+                                      {"C:\\Winner90\\mod1\\sorg\\INDICE.PRG", "repaired"}};
+         const std::vector<Status> outcomes = files_->ReplaceEach(batch);
+         return outcomes[0].ok() ? outcomes[1] : outcomes[0];
+       }},
   };
   for (const Write& w : writes) {
     SCOPED_TRACE(w.what);
