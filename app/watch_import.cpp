@@ -12,15 +12,16 @@ bool WatchBatchImporter::Lock() {
   if (!ctx_.platform.instance.Acquire(ctx_.HostDir)) return false;
   // What an operator's run left is put back now that none runs, as a batch start does.
   OpenHostSettings(ctx_, false);
+  // The sources' folder as this batch finds it, read once for all its programs.
+  source_dir_ = ctx_.Settings().ReadHostSetting("CNC90", "DIRSOR");
+  if (source_dir_.empty() || source_dir_.back() != '\\') source_dir_ += '\\';
   return true;
 }
 
 void WatchBatchImporter::Unlock() { ctx_.platform.instance.Release(); }
 
 std::string WatchBatchImporter::SourcePath(std::string_view program_id) {
-  std::string source_dir = ctx_.Settings().ReadHostSetting("CNC90", "DIRSOR");
-  if (source_dir.empty() || source_dir.back() != '\\') source_dir += '\\';
-  return MakeSourcePath(source_dir, program_id);
+  return MakeSourcePath(source_dir_, program_id);
 }
 
 BatchResult WatchBatchImporter::Import(std::span<const TakenProgram> programs) {

@@ -22,6 +22,7 @@ class WatchBatchImporter : public BatchImporter {
 
  private:
   Context& ctx_;
+  std::string source_dir_;  // DIRSOR of the batch that holds the lock, with its "\\"
 };
 
 }  // namespace vexa

@@ -74,7 +74,8 @@ class BatchImporter {
   // Takes the instance lock; false while another instance holds it.
   virtual bool Lock() = 0;
   virtual void Unlock() = 0;
-  // The host path of the source of program_id (read anew for each batch).
+  // The host path of the source of program_id, while the lock is held (the settings are read
+  // anew for each batch).
   virtual std::string SourcePath(std::string_view program_id) = 0;
   // Imports the programs, whose sources are in place, as one batch.
   virtual BatchResult Import(std::span<const TakenProgram> programs) = 0;
