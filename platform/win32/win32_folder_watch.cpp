@@ -53,12 +53,17 @@ class Win32FolderWatch : public FolderWatch {
       if (Status issued = Issue(); !issued.ok()) return Ended();
     }
     const DWORD timeout = static_cast<DWORD>(std::clamp<long long>(limit.count(), 0, 0x7FFFFFFE));
-    // A request to stop ends the wait at once, with no changes; changes that came too are told
-    // first (the lower index wins).
-    const HANDLE events[] = {event_, static_cast<HANDLE>(ProcessStopEvent())};
-    const DWORD count = events[1] != nullptr ? 2 : 1;
+    // A request to stop or a wake ends the wait at once, with no changes; changes that came too
+    // are told first (the lower index wins).
+    HANDLE events[3] = {event_};
+    DWORD count = 1;
+    for (void* other : {ProcessStopEvent(), ProcessWakeEvent()}) {
+      if (other != nullptr) events[count++] = static_cast<HANDLE>(other);
+    }
     const DWORD waited = WaitForMultipleObjects(count, events, FALSE, timeout);
-    if (waited == WAIT_TIMEOUT || waited == WAIT_OBJECT_0 + 1) return std::vector<FolderChange>();
+    if (waited == WAIT_TIMEOUT || (waited > WAIT_OBJECT_0 && waited < WAIT_OBJECT_0 + count)) {
+      return std::vector<FolderChange>();
+    }
     if (waited != WAIT_OBJECT_0) return LastError();
     pending_ = false;
     DWORD bytes = 0;

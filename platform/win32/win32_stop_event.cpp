@@ -27,6 +27,16 @@ bool ProcessStopRequested() { return requested; }
 void ClearProcessStopForTests() {
   requested = false;
   if (HANDLE event = ProcessStopEvent(); event != nullptr) ResetEvent(event);
+  if (HANDLE event = ProcessWakeEvent(); event != nullptr) ResetEvent(event);
+}
+
+void* ProcessWakeEvent() {
+  static const HANDLE kEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  return kEvent;
+}
+
+void WakeProcessWaits() {
+  if (HANDLE event = ProcessWakeEvent(); event != nullptr) SetEvent(event);
 }
 
 }  // namespace vexa::platform::win32

@@ -15,7 +15,16 @@ void RequestProcessStop();
 // Whether a request to stop came (RequestProcessStop was called).
 bool ProcessStopRequested();
 
-// Takes a request back: only for tests, which request a stop in their own process.
+// Takes a request back, and a wake that no wait took: only for tests, which request a stop or
+// wake their own process.
 void ClearProcessStopForTests();
+
+// The process's wake event (a HANDLE), made on the first call, never closed: an auto-reset
+// event that the folder watch waits on beside the stop event, so that something the waiting
+// thread must look at now (the icon's pause) ends its wait, with no changes.
+void* ProcessWakeEvent();
+
+// Ends a wait on the wake event (the next one, when none waits), from any thread.
+void WakeProcessWaits();
 
 }  // namespace vexa::platform::win32

@@ -43,6 +43,8 @@ void Win32WatchTray::Chosen(unsigned id) {
       break;
     case kPauseCommand:
       state_.SetPaused(!state_.Paused());
+      // The watcher looks at once (a pause is logged then, not at its next rescan).
+      win32::WakeProcessWaits();
       break;
     case kQuitCommand:
       // As Ctrl+C: the watch ends between its steps, a batch as a batch ends.

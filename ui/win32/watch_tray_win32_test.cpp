@@ -64,29 +64,38 @@ class WatchTrayWin32Test : public ::testing::Test {
   Win32WatchTray tray_{state_, {"C:\\IMPORT", "C:\\Winner90\\VEXA-WATCH.LOG"}};
 };
 
-TEST_F(WatchTrayWin32Test, QuitRequestsAStopAndWakesAPendingFolderWatchWait) {
-  vexa::test::ScratchFolder folder;
-  std::unique_ptr<platform::FolderWatcher> watcher = win32::MakeWin32FolderWatcher();
-  Result<std::unique_ptr<platform::FolderWatch>> watch = watcher->Watch(folder.path());
-  ASSERT_TRUE(watch.ok()) << watch.error().reason;
-  // A wait far longer than the test's patience, started before the command comes.
-  std::promise<void> waiting;
-  std::future<Result<std::vector<platform::FolderChange>>> waited =
-      std::async(std::launch::async, [&watch, &waiting] {
-        waiting.set_value();
-        return (*watch)->Wait(std::chrono::hours(1));
-      });
-  waiting.get_future().wait();
-  EXPECT_FALSE(win32::Win32StopRequests().Requested());
+// Quit requests a stop, and both Quit and Pause end a pending wait of the folder watch at once,
+// with no changes: the watcher then sees the stop or the pause.
+TEST_F(WatchTrayWin32Test, QuitAndPauseWakeAPendingFolderWatchWait) {
+  struct Case {
+    unsigned command;
+    bool stop_requested;
+  };
+  for (const Case c : {Case{kPauseCommand, false}, Case{kQuitCommand, true}}) {
+    SCOPED_TRACE(c.command);
+    vexa::test::ScratchFolder folder;
+    std::unique_ptr<platform::FolderWatcher> watcher = win32::MakeWin32FolderWatcher();
+    Result<std::unique_ptr<platform::FolderWatch>> watch = watcher->Watch(folder.path());
+    ASSERT_TRUE(watch.ok()) << watch.error().reason;
+    // A wait far longer than the test's patience, started before the command comes.
+    std::promise<void> waiting;
+    std::future<Result<std::vector<platform::FolderChange>>> waited =
+        std::async(std::launch::async, [&watch, &waiting] {
+          waiting.set_value();
+          return (*watch)->Wait(std::chrono::hours(1));
+        });
+    waiting.get_future().wait();
+    EXPECT_FALSE(win32::Win32StopRequests().Requested());
 
-  Choose(kQuitCommand);
+    Choose(c.command);
 
-  EXPECT_TRUE(win32::Win32StopRequests().Requested());
-  ASSERT_EQ(waited.wait_for(kPatience), std::future_status::ready)
-      << "the folder watch's wait went on after the Quit";
-  Result<std::vector<platform::FolderChange>> changes = waited.get();
-  ASSERT_TRUE(changes.ok()) << changes.error().reason;
-  EXPECT_TRUE(changes->empty());
+    EXPECT_EQ(win32::Win32StopRequests().Requested(), c.stop_requested);
+    ASSERT_EQ(waited.wait_for(kPatience), std::future_status::ready)
+        << "the folder watch's wait went on after the command";
+    Result<std::vector<platform::FolderChange>> changes = waited.get();
+    ASSERT_TRUE(changes.ok()) << changes.error().reason;
+    EXPECT_TRUE(changes->empty());
+  }
 }
 
 TEST_F(WatchTrayWin32Test, PauseAndResumeReachTheWatchersControl) {
