@@ -86,6 +86,29 @@ class WatchEndToEndTest : public ::testing::TestWithParam<test::SystemRow> {
     EXPECT_EQ(ReadBytes(host_->drive_d() / "CNC" / "SRG" / "00" / "7"), kSeven);
   }
 
+  // Opens the icon's menu with a right click on the icon, as an operator does, and clicks its
+  // item (counted from 0). Under Wine the notification area is the "Wine System Tray" window,
+  // whose first place holds the watcher's icon, the only one; the menu is the watcher's only
+  // window larger than a dot, its items of one height. Whether the item was clicked.
+  bool ChooseFromTheIconsMenu(int item) const {
+    constexpr int kMenuItems = 4;  // open the folder, open the log, pause or resume, quit
+    const std::string tray = "--name 'Wine System Tray'";
+    const std::string menu = "--class 'vexa-watch.exe'";
+    const std::optional<test::ScreenBox> icons = test::WaitForWindowBox(tray, minutes(1));
+    // A menu chosen from a moment ago is gone first.
+    if (!icons || !test::WaitForNoWindow(menu, minutes(1))) return false;
+    // A click that comes before the icon is there opens nothing: the icon is clicked again.
+    const auto deadline = std::chrono::steady_clock::now() + minutes(1);
+    std::optional<test::ScreenBox> shown;
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+      test::ClickAt(icons->x + icons->height / 2, icons->y + icons->height / 2, 3);
+      shown = test::WaitForWindowBox(menu, std::chrono::seconds(10));
+    }
+    if (!shown) return false;
+    return test::ClickAt(shown->x + shown->width / 2,
+                         shown->y + shown->height * (2 * item + 1) / (2 * kMenuItems), 1);
+  }
+
   std::optional<test::PlacedRow> placed_;
   std::unique_ptr<HostUnderTest> host_;
 };
@@ -148,6 +171,38 @@ TEST_P(WatchEndToEndTest, AKillLosesNoFileAndARestartImportsEveryOne) {
       host_->Run("vexa-watch", {"--once", "--settle", "1"}, {}, {}, std::chrono::minutes(4));
   EXPECT_EQ(status, 0) << ReadBytes(log());
   ExpectImported();
+  EXPECT_EQ(Left(), std::vector<std::string>{});
+}
+
+// The icon's menu under Wine, clicked as an operator clicks it: Pause keeps a file that lands
+// in the folder, Resume takes it at once, Quit ends the watcher as Ctrl+C does. Linux shows no
+// icon.
+TEST_P(WatchEndToEndTest, TheIconsMenuPausesResumesAndQuits) {
+  if (!host_->windows()) GTEST_SKIP() << "vexa-watch shows no notification-area icon on Linux";
+  constexpr int kPauseOrResume = 2;
+  constexpr int kQuit = 3;
+  std::unique_ptr<platform::Process> watch =
+      host_->Start("vexa-watch", {"--settle", "1", FolderArgument()});
+  ASSERT_TRUE(watch);
+  ASSERT_TRUE(WaitForLog("Watching ", minutes(2))) << ReadBytes(log());
+
+  ASSERT_TRUE(ChooseFromTheIconsMenu(kPauseOrResume)) << "no menu opened on the icon";
+  ASSERT_TRUE(WaitForLog("Paused: files stay in", minutes(1))) << ReadBytes(log());
+  Write(folder() / "7.tap", kSeven);
+  // Well past its settle time, the file is still where it landed.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_EQ(Left(), std::vector<std::string>{"7.tap"});
+  EXPECT_FALSE(LogHolds("taken 7.tap")) << ReadBytes(log());
+
+  ASSERT_TRUE(ChooseFromTheIconsMenu(kPauseOrResume)) << "no menu opened on the icon";
+  ASSERT_TRUE(WaitForLog("imported 7.tap as program 7", minutes(2))) << ReadBytes(log());
+  EXPECT_TRUE(LogHolds("Resumed")) << ReadBytes(log());
+  EXPECT_EQ(ReadBytes(host_->drive_d() / "CNC" / "SRG" / "00" / "7"), kSeven);
+
+  ASSERT_TRUE(ChooseFromTheIconsMenu(kQuit)) << "no menu opened on the icon";
+  const std::optional<int> status = HostUnderTest::WaitWithin(*watch, minutes(1));
+  ASSERT_TRUE(status.has_value()) << "Quit did not end vexa-watch";
+  EXPECT_EQ(*status, 0) << ReadBytes(log());
   EXPECT_EQ(Left(), std::vector<std::string>{});
 }
 

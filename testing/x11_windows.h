@@ -4,8 +4,12 @@
 // editor's windows, whether shown by a Linux program or by one under Wine. Every wait is bounded
 // on the steady clock. Only tests include this.
 
+#include <stdio.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -77,6 +81,81 @@ inline bool KeyToWindowUntilTheEnd(platform::Process& process, const std::string
     (void)process.WaitFor(std::chrono::seconds(1));
   }
   return sent;
+}
+
+// What a shell command writes on its standard output; every command given here ends by itself
+// (each of its programs under timeout).
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char block[4096];
+    for (std::size_t got; (got = fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// A window's place on the screen, in pixels.
+struct ScreenBox {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// One look: the place of the first shown window larger than a dot that xdotool's search finds
+// with these options ("--name 'Wine System Tray'", "--class 'vexa-watch.exe'"); none while no
+// such window is shown.
+inline std::optional<ScreenBox> ShownWindowBox(const std::string& search) {
+  std::istringstream ids(
+      CommandOutput("timeout 10 xdotool search --onlyvisible " + search + " 2>/dev/null"));
+  for (std::string id; ids >> id;) {
+    std::istringstream info(CommandOutput("timeout 10 xwininfo -id " + id + " 2>/dev/null"));
+    ScreenBox box;
+    for (std::string line; std::getline(info, line);) {
+      const auto value = [&line](const char* label, int& into) {
+        if (const std::size_t at = line.find(label); at != std::string::npos) {
+          into = std::atoi(line.c_str() + at + std::string(label).size());
+        }
+      };
+      value("Absolute upper-left X:", box.x);
+      value("Absolute upper-left Y:", box.y);
+      value("Width:", box.width);
+      value("Height:", box.height);
+    }
+    if (box.width > 1 && box.height > 1) return box;
+  }
+  return std::nullopt;
+}
+
+// Waits at most limit for ShownWindowBox(search) to find a window.
+inline std::optional<ScreenBox> WaitForWindowBox(const std::string& search,
+                                                 std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (std::optional<ScreenBox> box = ShownWindowBox(search)) return box;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(kWindowLookPause);
+  }
+}
+
+// Waits at most limit until ShownWindowBox(search) finds no window; whether it found none.
+inline bool WaitForNoWindow(const std::string& search, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (ShownWindowBox(search)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kWindowLookPause);
+  }
+  return true;
+}
+
+// Moves the pointer to x, y of the screen and clicks button there (1 the left one, 3 the right
+// one), as an operator's mouse does; whether xdotool did.
+inline bool ClickAt(int x, int y, int button) {
+  const std::string click = "timeout 10 xdotool mousemove " + std::to_string(x) + " " +
+                            std::to_string(y) + " click " + std::to_string(button) +
+                            " >/dev/null 2>&1";
+  return std::system(click.c_str()) == 0;
 }
 
 // Lets go of the modifier keys on the display: keys held by a run that was cut would reach the
