@@ -156,11 +156,20 @@ TEST_P(WatchEndToEndTest, AKillLosesNoFileAndARestartImportsEveryOne) {
   ASSERT_TRUE(WaitForLog("taken ", minutes(2))) << ReadBytes(log());
   kill(static_cast<pid_t>(watch->Id()), SIGKILL);
   (void)watch->Wait();
-  // An editor that the killed watcher may have started goes with it, as at a power cut.
+  // An editor that the killed watcher may have started goes with it, as at a power cut. On
+  // Linux it runs by the host path's place in the prefix (dosdevices/c:/Winner90/Edigraf.exe),
+  // so it is matched by the prefix and its name; one that the watcher was starting as it was
+  // killed may come a moment later, so it is looked for until none is seen twice in a row. Left
+  // running, it would hold the test's output open and so the test itself, long after its end.
   const std::string editor =
-      host_->windows() ? "Winner90.Edigraf.exe" : (host_->host() / "Edigraf.exe").string();
-  if (auto pkill = host_->StartCommand({"/usr/bin/pkill", "-KILL", "-f", editor})) {
-    (void)HostUnderTest::WaitWithin(*pkill, std::chrono::seconds(10));
+      host_->windows() ? "Winner90.Edigraf.exe" : host_->prefix().string() + "/.*Edigraf\\.exe";
+  const auto editors_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int none_seen = 0; none_seen < 2 && std::chrono::steady_clock::now() < editors_deadline;) {
+    auto pkill = host_->StartCommand({"/usr/bin/pkill", "-KILL", "-f", editor});
+    const std::optional<int> pkilled =
+        pkill ? HostUnderTest::WaitWithin(*pkill, std::chrono::seconds(10)) : std::nullopt;
+    none_seen = pkilled == 1 ? none_seen + 1 : 0;  // 1: no process matched
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
 
   // Every file is still in the folder or imported.
