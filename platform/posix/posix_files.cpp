@@ -645,10 +645,14 @@ struct WrittenBeside {
 void FlushWritten(std::vector<WrittenBeside>& written, std::vector<Status>& outcomes) {
   std::map<dev_t, std::vector<std::size_t>> by_device;
   std::vector<std::size_t> alone;  // flushed each on its own
+  // The file system of each folder, looked up once per folder (none: not found).
+  std::map<std::string, std::optional<dev_t>> devices;
   for (std::size_t i = 0; i < written.size(); ++i) {
-    struct stat info;
-    if (stat(written[i].temporary.c_str(), &info) == 0) {
-      by_device[info.st_dev].push_back(i);
+    const std::string folder = SplitFolder(written[i].temporary).first;
+    auto [known, added] = devices.try_emplace(folder);
+    if (struct stat info; added && stat(folder.c_str(), &info) == 0) known->second = info.st_dev;
+    if (known->second) {
+      by_device[*known->second].push_back(i);
     } else {
       alone.push_back(i);
     }
